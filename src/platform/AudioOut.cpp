@@ -1,0 +1,159 @@
+#include "platform/AudioOut.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr SDL_AudioFormat DeviceFormat = AUDIO_S16SYS;  // what the mixing seam adds into
+constexpr int DeviceChannels = 2;
+constexpr int PreferredDeviceRate = 48000;  // a request only: the device keeps its own rate
+// About 21 ms at 48 kHz: volume changes are heard at once, and the output does not starve.
+constexpr Uint16 CallbackFrames = 1024;
+// Rendered into the resampler per step: 25.6 ms at 10 kHz, a few steps per callback.
+constexpr size_t SourceChunkFrames = 256;
+// Bounds one callback's steps should the resampler stop giving out what it is fed.
+constexpr int MaxChunksPerCallback = 64;
+
+// SDL's audio, initialised once for the process; quitting it at the end is harmless when a
+// host has quit SDL as a whole already.
+class AudioSubsystem {
+ public:
+  AudioSubsystem() : ready_(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {}
+  ~AudioSubsystem() {
+    if (ready_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  AudioSubsystem(const AudioSubsystem&) = delete;
+  AudioSubsystem& operator=(const AudioSubsystem&) = delete;
+  bool Ready() const { return ready_; }
+
+ private:
+  bool ready_;
+};
+
+struct StreamDeleter {
+  void operator()(SDL_AudioStream* stream) const { SDL_FreeAudioStream(stream); }
+};
+
+// Closing the device waits for its thread to leave the callback and end.
+class DeviceHandle {
+ public:
+  DeviceHandle() = default;
+  ~DeviceHandle() {
+    if (id_ != 0) SDL_CloseAudioDevice(id_);
+  }
+  DeviceHandle(const DeviceHandle&) = delete;
+  DeviceHandle& operator=(const DeviceHandle&) = delete;
+  void Hold(SDL_AudioDeviceID id) { id_ = id; }
+  SDL_AudioDeviceID Id() const { return id_; }
+
+ private:
+  SDL_AudioDeviceID id_ = 0;
+};
+
+}  // namespace
+
+struct AudioOut::Device {
+  AudioSource Source;
+  std::vector<int16_t> Chunk;  // one step of source frames, allocated before the thread runs
+  std::unique_ptr<SDL_AudioStream, StreamDeleter> Resampler;
+  Uint8 Silence = 0;
+  // Last, so that it goes first: the thread stops before anything it uses is freed.
+  DeviceHandle Handle;
+
+  static void SDLCALL Callback(void* user, Uint8* out, int length);
+  void Fill(Uint8* out, int length);
+  int PullResampled(Uint8* out, int length);
+};
+
+void SDLCALL AudioOut::Device::Callback(void* user, Uint8* out, int length) {
+  auto* device = static_cast<Device*>(user);
+  // Nothing may unwind into SDL's thread; a failed step plays as silence.
+  try {
+    device->Fill(out, length);
+  } catch (...) {
+    std::memset(out, device->Silence, static_cast<size_t>(length));
+  }
+}
+
+void AudioOut::Device::Fill(Uint8* out, int length) {
+  const int got = PullResampled(out, length);
+  if (got < length) std::memset(out + got, Silence, static_cast<size_t>(length - got));
+  // Sources made at the device's rate are added to `out` here (see the header).
+}
+
+int AudioOut::Device::PullResampled(Uint8* out, int length) {
+  const int chunkBytes = static_cast<int>(Chunk.size() * sizeof(int16_t));
+  for (int step = 0;
+       step < MaxChunksPerCallback && SDL_AudioStreamAvailable(Resampler.get()) < length;
+       ++step) {
+    Source(Chunk.data(), SourceChunkFrames);
+    if (SDL_AudioStreamPut(Resampler.get(), Chunk.data(), chunkBytes) != 0) break;
+  }
+  return std::max(SDL_AudioStreamGet(Resampler.get(), out, length), 0);
+}
+
+bool AudioOut::SystemAudioAvailable() {
+  static const AudioSubsystem subsystem;
+  return subsystem.Ready();
+}
+
+std::vector<std::string> AudioOut::NamedOutputs() {
+  std::vector<std::string> names;
+  if (!SystemAudioAvailable()) return names;
+  const int count = SDL_GetNumAudioDevices(0);  // -1 when the system cannot tell
+  for (int index = 0; index < count && names.size() < MaxNamedOutputs; ++index) {
+    const char* name = SDL_GetAudioDeviceName(index, 0);
+    names.emplace_back(name != nullptr ? name : "");
+  }
+  return names;
+}
+
+AudioOut::AudioOut() = default;
+AudioOut::~AudioOut() = default;
+
+bool AudioOut::Open(const char* outputName, int sourceRate, AudioSource source) {
+  Close();
+  if (!source || sourceRate <= 0 || !SystemAudioAvailable()) return false;
+  try {
+    auto device = std::make_unique<Device>();
+    device->Source = std::move(source);
+    device->Chunk.assign(SourceChunkFrames * DeviceChannels, 0);
+
+    SDL_AudioSpec desired{};
+    desired.freq = PreferredDeviceRate;
+    desired.format = DeviceFormat;
+    desired.channels = DeviceChannels;
+    desired.samples = CallbackFrames;
+    desired.callback = Device::Callback;
+    desired.userdata = device.get();
+    SDL_AudioSpec obtained{};
+    // Format and channels stay fixed (SDL converts behind the callback if it must), so the
+    // callback always works in 16-bit stereo; only the rate and buffer size follow the device.
+    const SDL_AudioDeviceID id =
+        SDL_OpenAudioDevice(outputName, 0, &desired, &obtained,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (id == 0) return false;
+    device->Handle.Hold(id);
+
+    // The device opens paused; its lock orders these writes before the callback's first run.
+    SDL_LockAudioDevice(id);
+    device->Resampler.reset(SDL_NewAudioStream(DeviceFormat, DeviceChannels, sourceRate,
+                                               obtained.format, obtained.channels,
+                                               obtained.freq));
+    device->Silence = obtained.silence;
+    SDL_UnlockAudioDevice(id);
+    if (!device->Resampler) return false;
+
+    SDL_PauseAudioDevice(id, 0);
+    device_ = std::move(device);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void AudioOut::Close() { device_.reset(); }

@@ -1,0 +1,56 @@
+// One tracker module, loaded from memory and rendered as 16-bit interleaved stereo. Not
+// thread-safe by itself: whoever shares a player between threads guards it with one lock.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+class ModulePlayer {
+ public:
+  // Statuses of Load, the same numbers MusicStart reports.
+  static constexpr int Loaded = 0;
+  static constexpr int NotLoadable = 1;
+  static constexpr int OutOfMemory = 4;
+
+  // The mixing rates the library renders; Render keeps a requested rate inside them.
+  static constexpr int LowestRate = 8000;
+  static constexpr int HighestRate = 192000;
+
+  // The program's volume scale: 255 plays a channel as the module wrote it, 0 mutes it.
+  static constexpr uint8_t FullVolume = 255;
+  // The program sets the volumes of the four channels a 4-channel module has.
+  static constexpr int VolumeChannels = 4;
+
+  ModulePlayer();
+  ~ModulePlayer();
+  ModulePlayer(ModulePlayer&& other) noexcept;
+  ModulePlayer& operator=(ModulePlayer&& other) noexcept;
+  ModulePlayer(const ModulePlayer&) = delete;
+  ModulePlayer& operator=(const ModulePlayer&) = delete;
+
+  // Replaces whatever was loaded. The bytes may be discarded afterwards. The module loops for
+  // ever and starts with the channel volumes last set.
+  int Load(std::span<const uint8_t> bytes);
+  void Unload();
+  bool IsLoaded() const { return module_ != nullptr; }
+
+  // Fills `frames` frames (two samples each); returns how many came from the module, the rest
+  // being silence. Nothing loaded gives silence throughout.
+  size_t Render(int16_t* interleavedStereo, size_t frames, int sampleRate);
+
+  // Volumes of module channels 1..4, 0..255 each; kept for a module loaded later.
+  void SetChannelVolumes(uint8_t channel1, uint8_t channel2, uint8_t channel3, uint8_t channel4);
+
+  // The module's length for one pass through its orders, 0 when nothing is loaded.
+  double DurationSeconds() const;
+
+ private:
+  struct Module;
+  void ApplyVolumes();
+
+  std::unique_ptr<Module> module_;
+  std::array<uint8_t, VolumeChannels> volumes_{FullVolume, FullVolume, FullVolume, FullVolume};
+};

@@ -1,0 +1,13 @@
+// The screen dump: the machine's visible state as UTF-8 text that a person can read and a
+// test can compare.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+std::string FormatScreenDump();
+bool WriteScreenDump(const std::string& path, std::string& error);
+
+// 64-bit FNV-1a, for the dump's digest of the picture.
+uint64_t Fnv1a64(std::span<const uint8_t> bytes);

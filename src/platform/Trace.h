@@ -1,0 +1,18 @@
+// The event trace: one line per event, "<ms> <event> <arguments>", written when the user
+// asks for it with --trace. Times are the host's clock in whole milliseconds.
+#pragma once
+
+#include <string>
+
+bool OpenTrace(const std::string& path, std::string& error);
+void CloseTrace();
+bool Tracing();
+
+// printf-style; the time is put in front.
+void TraceEvent(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The DAC data port reports its writes here; they are traced as runs ("dac FIRST COUNT")
+// when the run ends: at the next index write, at any other event, or at the end.
+void TraceDacIndex();
+void TraceDacEntryWritten(uint8_t entry);
+void FlushDacTrace();

@@ -1,0 +1,40 @@
+// A fresh emulated PC on the headless host's virtual clock, for unit tests of the platform.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/Machine.h"
+#include "platform/hosts/headless/HeadlessHost.h"
+
+class MachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(""); }
+  void TearDown() override { AttachHost(nullptr); }
+
+  // Restarts the machine with keys pressed by `script` (the headless key script).
+  void Start(const std::string& script, uint32_t heapBytes = FullHeapBytes) {
+    HeadlessOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseKeyScript(script, 1000, options.Script, error)) << error;
+    options.Script.EndMs = 1'000'000'000;  // tests end the run themselves
+    host_ = std::make_unique<HeadlessHost>(std::move(options));
+    AttachHost(host_.get());
+    ResetMachine(heapBytes);
+  }
+
+  static uint8_t CharAt(int column, int row) { return Mem(TextSegment, CellOffset(column, row)); }
+  static uint8_t AttributeAt(int column, int row) { return Mem(TextSegment, CellOffset(column, row) + 1); }
+  // Characters of one screen row, columns `from` to `to`.
+  static std::string RowText(int row, int from = 1, int to = TextColumns) {
+    std::string text;
+    for (int c = from; c <= to; ++c) text += char(CharAt(c, row));
+    return text;
+  }
+
+ private:
+  static uint16_t CellOffset(int column, int row) { return uint16_t(((row - 1) * TextColumns + column - 1) * 2); }
+  std::unique_ptr<HeadlessHost> host_;
+};

@@ -1,0 +1,98 @@
+#include "scenarios/RunZarph.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> ZarphRun::TextRows() const {
+  std::vector<std::string> rows;
+  std::istringstream in(Dump);
+  std::string line;
+  bool inText = false;
+  while (std::getline(in, line)) {
+    if (line == "attributes") break;
+    if (inText) {
+      line.erase(line.find_last_not_of(' ') + 1);
+      rows.push_back(line);
+    }
+    if (line == "text") inText = true;
+  }
+  return rows;
+}
+
+bool ZarphRun::TraceHas(const std::string& event) const {
+  std::istringstream in(Trace);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t space = line.find(' ');
+    if (space != std::string::npos && line.substr(space + 1) == event) return true;
+  }
+  return false;
+}
+
+ScratchIssue::ScratchIssue() {
+  char pattern[] = "/tmp/zarph-scenario-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a scratch directory");
+  dir_ = pattern;
+  fs::create_directory(dir_ + "/data");
+}
+
+ScratchIssue::~ScratchIssue() { fs::remove_all(dir_); }
+
+void ScratchIssue::Put(const std::string& name, const std::string& bytes) const {
+  std::ofstream(dir_ + "/data/" + name, std::ios::binary) << bytes;
+}
+
+void ScratchIssue::CopyFrom(const std::string& source, const std::string& name) const {
+  fs::copy_file(source, dir_ + "/data/" + name, fs::copy_options::overwrite_existing);
+}
+
+void ScratchIssue::MakeDirectory(const std::string& name) const { fs::create_directory(dir_ + "/data/" + name); }
+
+ZarphRun ScratchIssue::Run(const std::vector<std::string>& arguments) const {
+  const std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
+  const std::string dump = dir_ + "/final.txt", trace = dir_ + "/trace.txt";
+  fs::remove(dump);
+  fs::remove(trace);
+  std::vector<std::string> args = {ZARPH_BINARY, "--headless", "--data", dir_ + "/data", "--dump", dump,
+                                   "--trace", trace};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  const pid_t child = fork();
+  if (child == 0) {
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = open("/dev/null", O_RDONLY);
+    dup2(o, STDOUT_FILENO);
+    dup2(e, STDERR_FILENO);
+    dup2(in, STDIN_FILENO);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ZarphRun run;
+  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.Stdout = ReadWholeFile(out);
+  run.Stderr = ReadWholeFile(err);
+  run.Dump = ReadWholeFile(dump);
+  run.Trace = ReadWholeFile(trace);
+  return run;
+}

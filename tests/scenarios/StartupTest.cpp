@@ -1,0 +1,129 @@
+// The program's start as a user meets it: the title, the device choice and the music start.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "scenarios/RunZarph.h"
+
+namespace {
+
+const std::string ModDirectory = ZARPH_CORPUS "/mod/";
+
+std::vector<std::string> Keys(const std::string& script) { return {"--keys", script}; }
+
+}  // namespace
+
+TEST(Startup, NoSoundIsChosenFromTheListedDevices) {
+  ScratchIssue issue;
+  const ZarphRun run = issue.Run(Keys("j"));
+  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  const auto rows = run.TextRows();
+  ASSERT_GE(rows.size(), 6u);
+  EXPECT_EQ(rows[0], "Zarph Magazine Issue #2");
+  EXPECT_EQ(rows[1], "i.    Null output (silent)");
+  EXPECT_EQ(rows[2], "j.    No sound");
+  EXPECT_EQ(rows[3], "");
+  EXPECT_EQ(rows[4], "Select an output device : j");
+  EXPECT_TRUE(run.TraceHas("music devices ij"));
+  EXPECT_FALSE(run.Trace.find("music start") != std::string::npos) << "no module is started";
+  EXPECT_NE(run.Dump.find("\nattribute 09\n"), std::string::npos) << "the title colour, light blue";
+}
+
+TEST(Startup, KeysThatNameNoListedDeviceAreIgnored) {
+  ScratchIssue issue;
+  const ZarphRun run = issue.Run(Keys("a h x <Up> <F1> 7 <Enter> j"));
+  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(run.TextRows()[4], "Select an output device : j");
+  EXPECT_TRUE(run.TraceHas("key 6a 24")) << "the run went on to the last key";
+}
+
+TEST(Startup, NoKeyLeavesTheDeviceQuestionOpenUntilTheScriptEnds) {
+  ScratchIssue issue;
+  const ZarphRun run = issue.Run({});
+  EXPECT_EQ(run.ExitCode, 125);
+  EXPECT_NE(run.Stderr.find("headless: end of key script"), std::string::npos);
+  EXPECT_EQ(run.TextRows()[4], "Select an output device :");
+  EXPECT_NE(run.Dump.find("time 1000\n"), std::string::npos);
+}
+
+TEST(Startup, AMissingModuleIsNotAModAndEndsWithExitCodeZero) {
+  ScratchIssue issue;
+  const ZarphRun run = issue.Run(Keys("i"));
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.TextRows()[5], "Not a mod");
+  EXPECT_TRUE(run.TraceHas("music volumes 255 255 255 255"));
+  EXPECT_TRUE(run.TraceHas("music start device=8 rate=10000 options=0,4 file=ZARPH.003 status=1"));
+  EXPECT_TRUE(run.TraceHas("exit 0"));
+  EXPECT_NE(run.Trace.find("music volumes"), std::string::npos);
+  EXPECT_LT(run.Trace.find("music volumes"), run.Trace.find("music start")) << "full volume first";
+}
+
+TEST(Startup, ARealModuleStartsPlaying) {
+  ScratchIssue issue;
+  issue.CopyFrom(ModDirectory + "jnb_jump.mod", "zarph.003");  // found whatever its case
+  const ZarphRun run = issue.Run(Keys("i"));
+  EXPECT_TRUE(run.TraceHas("music start device=8 rate=10000 options=0,4 file=ZARPH.003 status=0")) << run.Trace;
+  EXPECT_TRUE(run.TraceHas("open ZARPH.003"));
+  EXPECT_TRUE(run.TraceHas("close ZARPH.003"));
+  const auto rows = run.TextRows();
+  EXPECT_EQ(rows[5].find("Not a mod"), std::string::npos);
+}
+
+TEST(Startup, EveryCorpusModulePlaysOrIsNotAMod) {
+  for (const char* name : {"jnb_bump.mod", "jnb_jump.mod", "jnb_scores.mod", "libxmp_load_st_shift_base_finetune.mod",
+                           "libxmp_play_mod_bad_invloop.mod", "mzx_CV_BOSS.MOD", "mzx_CV_TECH.MOD",
+                           "openmpt_test.mod"}) {
+    ScratchIssue issue;
+    issue.CopyFrom(ModDirectory + name, "ZARPH.003");
+    const ZarphRun run = issue.Run(Keys("i"));
+    EXPECT_EQ(run.ExitCode, 0) << name << ": " << run.Stderr;
+    const bool played = run.Trace.find("status=0") != std::string::npos;
+    const bool refused = run.TextRows()[5] == "Not a mod";
+    EXPECT_NE(played, refused) << name;
+  }
+}
+
+TEST(Startup, DamagedModulesAreNotAMod) {
+  std::mt19937 random(2);
+  std::string noise(50000, '\0');
+  for (char& c : noise) c = char(random());
+  const std::string real = ReadWholeFile(ModDirectory + "jnb_jump.mod");
+  struct Case {
+    const char* What;
+    std::string Bytes;
+  };
+  const Case cases[] = {{"empty", ""}, {"truncated header", real.substr(0, 600)}, {"random bytes", noise}};
+  for (const Case& c : cases) {
+    ScratchIssue issue;
+    issue.Put("ZARPH.003", c.Bytes);
+    const ZarphRun run = issue.Run(Keys("i"));
+    EXPECT_EQ(run.ExitCode, 0) << c.What;
+    EXPECT_EQ(run.TextRows()[5], "Not a mod") << c.What;
+  }
+  ScratchIssue directory;
+  directory.MakeDirectory("ZARPH.003");
+  const ZarphRun run = directory.Run(Keys("i"));
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.TextRows()[5], "Not a mod");
+}
+
+TEST(Startup, BadOptionsAreRefusedBeforeAnythingRuns) {
+  struct Case {
+    std::vector<std::string> Arguments;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {{"--keys", "j <Entr>"}, "token 2 \"<Entr>\""},
+      {{"--keys", "+12x"}, "token 1"},
+      {{"--key-gap", "soon"}, "--key-gap"},
+      {{"--frobnicate"}, "unknown option"},
+      {{"--data", "/nonexistent/zarph"}, "/nonexistent/zarph"},
+  };
+  for (const Case& c : cases) {
+    ScratchIssue issue;
+    const ZarphRun run = issue.Run(c.Arguments);
+    EXPECT_EQ(run.ExitCode, 2) << c.Message;
+    EXPECT_NE(run.Stderr.find(c.Message), std::string::npos) << run.Stderr;
+    EXPECT_TRUE(run.Trace.empty()) << "nothing ran";
+  }
+}
