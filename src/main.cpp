@@ -165,7 +165,8 @@ std::string ReadKeysFile(const std::string& path) {
 
 void ReportRunError() {
   const RunErrorReport& error = LastRunError();
-  if (error.Code != 0) std::fprintf(stderr, "zarph: runtime error %d: %s\n", error.Code, error.Reason.c_str());
+  if (error.Code == 0) return;
+  std::fprintf(stderr, "%s\nzarph: runtime error %d: %s\n", error.Report.c_str(), error.Code, error.Reason.c_str());
 }
 
 int RunHeadless(const Options& o, RunSettings settings) {
