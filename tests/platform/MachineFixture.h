@@ -3,16 +3,46 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Machine.h"
+#include "platform/Trace.h"
 #include "platform/hosts/headless/HeadlessHost.h"
 
 class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override { Start(""); }
-  void TearDown() override { AttachHost(nullptr); }
+  void TearDown() override {
+    CloseTrace();
+    if (!tracePath_.empty()) std::remove(tracePath_.c_str());
+    AttachHost(nullptr);
+  }
+
+  // Records the event trace from here on; EndTrace gives its lines, "<ms> <event>".
+  void BeginTrace() {
+    tracePath_ = "/tmp/zarph-test-trace-" + std::to_string(getpid()) + ".txt";
+    std::string error;
+    ASSERT_TRUE(OpenTrace(tracePath_, error)) << error;
+  }
+  std::vector<std::string> EndTrace() {
+    CloseTrace();
+    std::vector<std::string> lines;
+    std::ifstream in(tracePath_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  // The events of trace lines without their times.
+  static std::vector<std::string> Events(const std::vector<std::string>& lines) {
+    std::vector<std::string> events;
+    for (const std::string& line : lines) events.push_back(line.substr(line.find(' ') + 1));
+    return events;
+  }
 
   // Restarts the machine with keys pressed by `script` (the headless key script).
   void Start(const std::string& script, uint32_t heapBytes = FullHeapBytes) {
@@ -37,4 +67,5 @@ class MachineTest : public ::testing::Test {
  private:
   static uint16_t CellOffset(int column, int row) { return uint16_t(((row - 1) * TextColumns + column - 1) * 2); }
   std::unique_ptr<HeadlessHost> host_;
+  std::string tracePath_;
 };
