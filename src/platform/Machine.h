@@ -88,6 +88,8 @@ constexpr uint32_t FullHeapBytes = 0x90000;
 // tight heap), mode 3 set, keyboard empty, console reset.
 void ResetMachine(uint32_t heapBytes = FullHeapBytes);
 void ResetMemory(uint32_t heapBytes);
+// The run is over: blocks the program still holds are forgotten, not given back.
+void RetireHeap();
 uint32_t HeapFreeBytes();
 
 void AttachHost(Host* host);

@@ -35,6 +35,7 @@ struct PlacedData {
 };
 std::vector<PlacedData> Placed;
 uint32_t NextDataParagraph = DataSegmentStart;
+uint64_t HeapGeneration = 1;
 
 uint32_t Linear(uint16_t segment, uint16_t offset) { return uint32_t(segment) * 16 + offset; }
 
@@ -96,12 +97,15 @@ FarPointer ProgramData(const uint8_t* bytes, size_t length) {
 }
 
 void ResetMemory(uint32_t heapBytes) {
+  ++HeapGeneration;
   HeapLimitEnd = std::min(HeapEnd, HeapStart + heapBytes / ParagraphBytes);
   FreeRuns.clear();
   if (HeapLimitEnd > HeapStart) FreeRuns.push_back({HeapStart, HeapLimitEnd});
   Placed.clear();
   NextDataParagraph = DataSegmentStart;
 }
+
+void RetireHeap() { ++HeapGeneration; }
 
 uint32_t HeapFreeBytes() { return FreeParagraphs() * ParagraphBytes; }
 
@@ -110,11 +114,13 @@ HeapBlock::HeapBlock(uint32_t size) {
   TraceEvent("alloc %u", size);
   address_ = {uint16_t(TakeParagraphs(size)), 0};
   size_ = size;
+  heapGeneration_ = HeapGeneration;
 }
 
 HeapBlock::~HeapBlock() { Release(); }
 
-HeapBlock::HeapBlock(HeapBlock&& other) noexcept : address_(other.address_), size_(other.size_) {
+HeapBlock::HeapBlock(HeapBlock&& other) noexcept
+    : address_(other.address_), size_(other.size_), heapGeneration_(other.heapGeneration_) {
   other.size_ = 0;
 }
 
@@ -123,6 +129,7 @@ HeapBlock& HeapBlock::operator=(HeapBlock&& other) noexcept {
     Release();
     address_ = other.address_;
     size_ = other.size_;
+    heapGeneration_ = other.heapGeneration_;
     other.size_ = 0;
   }
   return *this;
@@ -134,6 +141,10 @@ uint8_t* HeapBlock::Data() const {
 
 void HeapBlock::Release() {
   if (size_ == 0) return;
+  if (heapGeneration_ != HeapGeneration) {
+    size_ = 0;  // a block still held when its run ended: that heap is gone
+    return;
+  }
   TraceEvent("free %u", size_);
   GiveParagraphs(address_.Segment, size_);
   size_ = 0;

@@ -121,6 +121,7 @@ class HeapBlock {
  private:
   FarPointer address_;
   uint32_t size_ = 0;
+  uint64_t heapGeneration_ = 0;  // blocks of an earlier run's heap are only forgotten
 };
 
 // ---- Files -------------------------------------------------------------------------------

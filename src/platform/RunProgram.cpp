@@ -19,10 +19,12 @@ RunResult RunProgram(Host& host, const RunSettings& settings, const std::functio
     result.ExitCode = exit.Code;
   } catch (...) {
     MusicShutdown();
+    RetireHeap();
     CloseTrace();
     throw;
   }
   MusicShutdown();
+  RetireHeap();
   Machine().ToneHz = 0;
   TraceEvent("exit %d", result.ExitCode);
   CloseTrace();

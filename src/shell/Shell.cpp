@@ -1,15 +1,32 @@
+// The program's entry and its spine: start-up, the sound device, the music and the intro;
+// then the main screen and the menu bar, each pick handed to its viewer or dialog and the
+// screen drawn again; and the quit, which fades the music and the screen out and leaves
+// the exit logo on the console.
 #include "shell/Shell.h"
 
+#include "ansi/Ansi.h"
+#include "lineedit/LineEdit.h"
 #include "platform/Music.h"
 #include "platform/Platform.h"
+#include "shell/MenuBar.h"
+#include "shell/MenuItems.h"
+#include "shell/Screens.h"
+#include "shell/Settings.h"
+#include "shell/SettingsDialogs.h"
+#include "vga/TextFade.h"
+#include "vga/Vga.h"
+#include "viewers/AnsiShow.h"
+#include "viewers/ArticleReader.h"
+#include "viewers/Gallery.h"
 
+SettingsRecord Settings;
 uint8_t LastMenu = 1;
 uint8_t LastItem = 1;
 
 namespace {
 
 constexpr std::string_view IssueTitle = "Zarph Magazine Issue #2";
-constexpr uint8_t LightBlue = 9;
+constexpr uint8_t LightBlue = 9, DarkGrey = 8;
 
 // What the music start passes to the player.
 constexpr std::string_view ModuleFileName = "ZARPH.003";
@@ -18,23 +35,103 @@ constexpr uint8_t MusicOption1 = 0;
 constexpr uint8_t MusicOption2 = 4;
 constexpr uint8_t FullVolume = 255;
 
+constexpr uint16_t MusicFadeStepMs = 3;
+constexpr int TitleRow = 2;
+
+// Choices of the menu bar: menu x 10 + item.
+constexpr int InfoMenu = 1, ArticlesMenu = 2, AnsiMenu = 3, VgaMenu = 4, ConfigMenu = 5, QuitMenu = 6;
+constexpr int InfoRecordOffset = 0, ArticleRecordOffset = 3;  // items 1-3 and 1-10 of ZARPH.TDF
+
 [[noreturn]] void EndAfterFailedStart(std::string_view message) {
   WriteText(message);
   WriteLineEnd();
   EndProgram(0);
 }
 
-[[noreturn]] void RunIssue() {
-  // The intro, the text mode and the menus follow here once they exist.
-  WriteText("The intro and the menus are not built yet.");
-  WriteLineEnd();
-  EndProgram(0);
+void SetMenu(int number, std::string_view title, int titleColumn, std::string_view subtitle, auto items) {
+  MenuRecord& menu = Menus[number];
+  menu.Title = title;
+  menu.Subtitle = subtitle;
+  menu.TitleColumn = int16_t(titleColumn);
+  menu.TitleRow = 5;
+  menu.BoxColumn = int16_t(titleColumn);
+  menu.BoxRow = 6;
+  menu.ItemCount = 0;
+  for (std::string_view item : items) menu.Items[menu.ItemCount++] = item;
+}
+
+void Dispatch(int choice) {
+  // Items run from 1 to 10, so item 10 of menu m is m x 10 + 10.
+  const int menu = (choice - 1) / 10, item = choice - menu * 10;
+  switch (menu) {
+    case InfoMenu: ShowArticle(uint8_t(item + InfoRecordOffset)); break;
+    case ArticlesMenu: ShowArticle(uint8_t(item + ArticleRecordOffset)); break;
+    case AnsiMenu: ShowAnsiScreen(uint8_t(item)); break;
+    case VgaMenu: ShowPicture(uint8_t(item - 1)); break;
+    case ConfigMenu:
+      if (item == 1) ToggleSound();
+      if (item == 2) EditDisplaySpeed();
+      if (item == 3) EditArticleTextColor();
+      break;
+    case QuitMenu: QuitSequence();
+    default: break;
+  }
+}
+
+[[noreturn]] void StartIssue() {
+  PlayIntro();
+  SetTextMode(TextMode80x25);
+  ClearWindow();
+  MainLoop();
 }
 
 }  // namespace
 
+void BuildMenus() {
+  using Items = std::initializer_list<std::string_view>;
+  SetMenu(InfoMenu, " Info ", 6, "Greets.. Credits... General Info...",
+          Items{"Welcome To Zarph", "Zarph Member List", "I'm Lost! Help!"});
+  SetMenu(ArticlesMenu, " Articles ", 17, "Articles", ArticleMenuItems);
+  SetMenu(AnsiMenu, " ANSi Art ", 30, "BBS Ads... ANSI Art...", AnsiMenuItems);
+  SetMenu(VgaMenu, " VGA ", 45, "Zarph VGA Art.", PictureMenuItems);
+  SetMenu(ConfigMenu, " Config ", 56, "Configure Zarph",
+          Items{"Toggle Sound", "ANSi Display Speed", "Article Text Color"});
+  SetMenu(QuitMenu, " Quit ", 69, "Exit To DOS", Items{"Exit"});
+}
+
+void MainLoop() {
+  BuildMenus();
+  for (;;) {
+    ShowMainBackdrop();
+    MoveCursor(1, TitleRow);
+    SetForeground(DarkGrey);  // the background stays as the last viewer or dialog left it
+    WriteCentred(IssueTitle);
+    HideCursor();
+    MenuCount = MaxMenus;
+    Dispatch(RunMenuBar());
+    SetWindow(1, 1, TextColumns, TextRows);
+    ClearWindow();
+  }
+}
+
+void QuitSequence() {
+  // The fade always starts at full volume, muted or not: 256 steps of 3 ms.
+  for (int level = FullVolume; level >= 0; --level) {
+    DelayMs(MusicFadeStepMs);
+    MusicSetVolumes(uint8_t(level), uint8_t(level), uint8_t(level), uint8_t(level));
+  }
+  FadeTextOut();
+  SetTextMode(TextMode80x25);
+  MusicStop();
+  ShowExitLogo();
+  EndProgram(0);
+}
+
 void ShellMain() {
   ConsoleInit();
+  AnsiInit();
+  VgaInit();
+  LineEditInit();
   ClearWindow();
   MusicInit();
   LastItem = 1;
@@ -47,7 +144,7 @@ void ShellMain() {
 
   uint16_t device = 0;
   MusicChooseDevice(device);
-  if (device == MusicNoSound) RunIssue();
+  if (device == MusicNoSound) StartIssue();
 
   const ShortString<255> moduleName = ModuleFileName;
   MusicSetVolumes(FullVolume, FullVolume, FullVolume, FullVolume);
@@ -57,6 +154,6 @@ void ShellMain() {
     case MusicNotLoaded: EndAfterFailedStart("Not a mod");
     case MusicAlreadyPlaying: EndAfterFailedStart("Already playing");
     case MusicOutOfMemory: EndAfterFailedStart("Out of memory");
-    default: RunIssue();
+    default: StartIssue();
   }
 }

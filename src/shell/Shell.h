@@ -8,3 +8,6 @@ extern uint8_t LastMenu;
 extern uint8_t LastItem;
 
 [[noreturn]] void ShellMain();
+[[noreturn]] void MainLoop();
+void BuildMenus();
+[[noreturn]] void QuitSequence();

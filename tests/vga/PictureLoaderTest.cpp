@@ -151,7 +151,7 @@ TEST_F(PictureLoaderTest, MorePixelsThanTheWindowWrapWithinIt) {
 }
 
 TEST_F(PictureLoaderTest, FilesTooShortToHoldAVersionEndTheProgramWithCode100) {
-  for (const std::string bytes : {std::string(), std::string(1, '\x0A')}) {
+  for (const std::string& bytes : {std::string(), std::string(1, '\x0A')}) {
     int code = -1;
     try {
       Load(bytes);

@@ -1,0 +1,12 @@
+// The user's settings: kept in memory for one run, changed only by the Config dialogs.
+#pragma once
+
+#include <cstdint>
+
+struct SettingsRecord {
+  uint8_t DisplaySpeed = 10;     // milliseconds of pause after each line of an ANSI screen
+  uint8_t ArticleTextColor = 7;  // foreground colour of article text; 16 and up blink
+  uint8_t SoundOn = 1;           // 0 while the music is muted
+};
+
+extern SettingsRecord Settings;

@@ -1,0 +1,43 @@
+#include "viewers/AnsiShow.h"
+
+#include "ansi/Ansi.h"
+#include "shell/Screens.h"
+#include "shell/Settings.h"
+#include "viewers/Records.h"
+
+namespace {
+
+// "··· Hit a Key ···" with code page 437's small centred dot.
+constexpr std::string_view HitAKey = "\xFA\xFA\xFA Hit a Key \xFA\xFA\xFA";
+constexpr std::string_view LoadingMessage = "Loading...";
+constexpr uint16_t HiddenCursorShape = 0x2020;
+
+}  // namespace
+
+void ShowAnsiScreen(uint8_t recordNumber) {
+  Registers r;
+  r.AX = 0x0100;  // int 10h function 01h, set cursor shape
+  r.CX = HiddenCursorShape;
+  CallInterrupt(VideoInterrupt, r);
+  const ShortString<35> prompt = HitAKey;
+  ClearWindow();
+  DataFile file;
+  OpenArchive(file, AnsiFileName, ContentRecordSize);
+  PositionArchive(file, recordNumber);
+  WriteText(LoadingMessage);
+  WriteLineEnd();
+  ReadContentRecord(file);
+  for (int i = 1; i <= UsedLines(RecordBuffer); ++i) {
+    // A sequence left open at a line's end stays open: the line end goes to the console,
+    // not through the interpreter.
+    AnsiWrite(RecordBuffer.Lines[i - 1]);
+    WriteLineEnd();
+    DelayMs(Settings.DisplaySpeed);
+  }
+  CloseArchive(file);
+  do {
+    PulsePrompt(prompt);
+  } while (!KeyAvailable());
+  if (ReadKeyChar() == 0) ReadKeyChar();
+  ClearWindow();
+}
