@@ -45,8 +45,9 @@ class MachineTest : public ::testing::Test {
   }
 
   // Restarts the machine with keys pressed by `script` (the headless key script).
-  void Start(const std::string& script, uint32_t heapBytes = FullHeapBytes) {
+  void Start(const std::string& script, uint32_t heapBytes = FullHeapBytes, const std::string& dumpDirectory = "/tmp") {
     HeadlessOptions options;
+    options.DumpDirectory = dumpDirectory;
     std::string error;
     ASSERT_TRUE(ParseKeyScript(script, 1000, options.Script, error)) << error;
     options.Script.EndMs = 1'000'000'000;  // tests end the run themselves

@@ -19,9 +19,11 @@ std::string ReadWholeFile(const std::string& path) {
   return text.str();
 }
 
-std::vector<std::string> ZarphRun::TextRows() const {
+namespace {
+
+std::vector<std::string> DumpTextRows(const std::string& dump) {
   std::vector<std::string> rows;
-  std::istringstream in(Dump);
+  std::istringstream in(dump);
   std::string line;
   bool inText = false;
   while (std::getline(in, line)) {
@@ -33,6 +35,14 @@ std::vector<std::string> ZarphRun::TextRows() const {
     if (line == "text") inText = true;
   }
   return rows;
+}
+
+}  // namespace
+
+std::vector<std::string> ZarphRun::TextRows() const { return DumpTextRows(Dump); }
+
+std::vector<std::string> ZarphRun::DumpRows(const std::string& name) const {
+  return DumpTextRows(ReadWholeFile(DumpDirectory + "/" + name + ".txt"));
 }
 
 bool ZarphRun::TraceHas(const std::string& event) const {
@@ -70,7 +80,7 @@ ZarphRun ScratchIssue::Run(const std::vector<std::string>& arguments) const {
   fs::remove(dump);
   fs::remove(trace);
   std::vector<std::string> args = {ZARPH_BINARY, "--headless", "--data", dir_ + "/data", "--dump", dump,
-                                   "--trace", trace};
+                                   "--trace", trace, "--dump-dir", dir_};
   args.insert(args.end(), arguments.begin(), arguments.end());
   const pid_t child = fork();
   if (child == 0) {
@@ -89,6 +99,7 @@ ZarphRun ScratchIssue::Run(const std::vector<std::string>& arguments) const {
   int status = 0;
   waitpid(child, &status, 0);
   ZarphRun run;
+  run.DumpDirectory = dir_;
   run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.Stdout = ReadWholeFile(out);
   run.Stderr = ReadWholeFile(err);

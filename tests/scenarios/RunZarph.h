@@ -14,6 +14,9 @@ struct ZarphRun {
   // The text rows of the final dump, without their trailing blanks.
   std::vector<std::string> TextRows() const;
   bool TraceHas(const std::string& event) const;  // an event line, without its time
+  std::string DumpDirectory;
+  // The text rows of the dump that the key script wrote with dump:NAME.
+  std::vector<std::string> DumpRows(const std::string& name) const;
 };
 
 class ScratchIssue {
@@ -28,7 +31,7 @@ class ScratchIssue {
   void CopyFrom(const std::string& source, const std::string& name) const;
   void MakeDirectory(const std::string& name) const;
 
-  // zarph --headless --data DIR --dump --trace, then `arguments`.
+  // zarph --headless --data DIR --dump --trace --dump-dir, then `arguments`.
   ZarphRun Run(const std::vector<std::string>& arguments) const;
 
  private:

@@ -13,28 +13,37 @@ std::vector<std::string> Keys(const std::string& script) { return {"--keys", scr
 
 }  // namespace
 
+// The screen at the device question just before `choice` is pressed; the intro begins at
+// once after it, in the picture mode.
+std::vector<std::string> ScreenBeforeChoice(const ScratchIssue& issue, const std::string& keys,
+                                            const std::string& choice, ZarphRun& run) {
+  run = issue.Run(Keys(keys + " dump:prompt " + choice));
+  return run.DumpRows("prompt");
+}
+
 TEST(Startup, NoSoundIsChosenFromTheListedDevices) {
   ScratchIssue issue;
-  const ZarphRun run = issue.Run(Keys("j"));
-  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
-  const auto rows = run.TextRows();
+  ZarphRun run;
+  const auto rows = ScreenBeforeChoice(issue, "", "j", run);
   ASSERT_GE(rows.size(), 6u);
   EXPECT_EQ(rows[0], "Zarph Magazine Issue #2");
   EXPECT_EQ(rows[1], "i.    Null output (silent)");
   EXPECT_EQ(rows[2], "j.    No sound");
   EXPECT_EQ(rows[3], "");
-  EXPECT_EQ(rows[4], "Select an output device : j");
+  EXPECT_EQ(rows[4], "Select an output device :");
   EXPECT_TRUE(run.TraceHas("music devices ij"));
-  EXPECT_FALSE(run.Trace.find("music start") != std::string::npos) << "no module is started";
-  EXPECT_NE(run.Dump.find("\nattribute 09\n"), std::string::npos) << "the title colour, light blue";
+  EXPECT_EQ(run.Trace.find("music start"), std::string::npos) << "no module is started";
+  EXPECT_NE(run.Trace.find("1000 mode 13"), std::string::npos) << "the intro follows at once";
 }
 
 TEST(Startup, KeysThatNameNoListedDeviceAreIgnored) {
   ScratchIssue issue;
-  const ZarphRun run = issue.Run(Keys("a h x <Up> <F1> 7 <Enter> j"));
-  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
-  EXPECT_EQ(run.TextRows()[4], "Select an output device : j");
-  EXPECT_TRUE(run.TraceHas("key 6a 24")) << "the run went on to the last key";
+  ZarphRun run;
+  const auto rows = ScreenBeforeChoice(issue, "a h x <Up> <F1> 7 <Enter>", "j", run);
+  ASSERT_GE(rows.size(), 6u);
+  EXPECT_EQ(rows[4], "Select an output device :") << "still asking after seven keys";
+  EXPECT_EQ(rows[5], "");
+  EXPECT_NE(run.Trace.find("8000 mode 13"), std::string::npos) << "the eighth key chose";
 }
 
 TEST(Startup, NoKeyLeavesTheDeviceQuestionOpenUntilTheScriptEnds) {
@@ -50,7 +59,10 @@ TEST(Startup, AMissingModuleIsNotAModAndEndsWithExitCodeZero) {
   ScratchIssue issue;
   const ZarphRun run = issue.Run(Keys("i"));
   EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_GE(run.TextRows().size(), 6u);
+  EXPECT_EQ(run.TextRows()[4], "Select an output device : i") << "the choice is echoed";
   EXPECT_EQ(run.TextRows()[5], "Not a mod");
+  EXPECT_NE(run.Dump.find("\nattribute 09\n"), std::string::npos) << "in the title's light blue";
   EXPECT_TRUE(run.TraceHas("music volumes 255 255 255 255"));
   EXPECT_TRUE(run.TraceHas("music start device=8 rate=10000 options=0,4 file=ZARPH.003 status=1"));
   EXPECT_TRUE(run.TraceHas("exit 0"));
@@ -65,8 +77,7 @@ TEST(Startup, ARealModuleStartsPlaying) {
   EXPECT_TRUE(run.TraceHas("music start device=8 rate=10000 options=0,4 file=ZARPH.003 status=0")) << run.Trace;
   EXPECT_TRUE(run.TraceHas("open ZARPH.003"));
   EXPECT_TRUE(run.TraceHas("close ZARPH.003"));
-  const auto rows = run.TextRows();
-  EXPECT_EQ(rows[5].find("Not a mod"), std::string::npos);
+  EXPECT_NE(run.Trace.find("1000 mode 13"), std::string::npos) << "the intro follows at once";
 }
 
 TEST(Startup, EveryCorpusModulePlaysOrIsNotAMod) {
@@ -76,10 +87,12 @@ TEST(Startup, EveryCorpusModulePlaysOrIsNotAMod) {
     ScratchIssue issue;
     issue.CopyFrom(ModDirectory + name, "ZARPH.003");
     const ZarphRun run = issue.Run(Keys("i"));
-    EXPECT_EQ(run.ExitCode, 0) << name << ": " << run.Stderr;
-    const bool played = run.Trace.find("status=0") != std::string::npos;
-    const bool refused = run.TextRows()[5] == "Not a mod";
-    EXPECT_NE(played, refused) << name;
+    const bool played = run.TraceHas("music start device=8 rate=10000 options=0,4 file=ZARPH.003 status=0");
+    const bool refused = run.ExitCode == 0 && run.TextRows().size() > 5 && run.TextRows()[5] == "Not a mod";
+    EXPECT_NE(played, refused) << name << ": " << run.Stderr;
+    if (played) {
+      EXPECT_EQ(run.ExitCode, 125) << name << " plays on to the end of the script";
+    }
   }
 }
 
@@ -98,12 +111,14 @@ TEST(Startup, DamagedModulesAreNotAMod) {
     issue.Put("ZARPH.003", c.Bytes);
     const ZarphRun run = issue.Run(Keys("i"));
     EXPECT_EQ(run.ExitCode, 0) << c.What;
+    ASSERT_GE(run.TextRows().size(), 6u) << c.What;
     EXPECT_EQ(run.TextRows()[5], "Not a mod") << c.What;
   }
   ScratchIssue directory;
   directory.MakeDirectory("ZARPH.003");
   const ZarphRun run = directory.Run(Keys("i"));
   EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_GE(run.TextRows().size(), 6u);
   EXPECT_EQ(run.TextRows()[5], "Not a mod");
 }
 
