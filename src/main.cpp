@@ -17,6 +17,8 @@
 #include "platform/RunProgram.h"
 #include "platform/ScreenDump.h"
 #include "platform/hosts/headless/HeadlessHost.h"
+#include "platform/hosts/terminal/TerminalHost.h"
+#include "platform/hosts/window/WindowHost.h"
 #include "shell/Shell.h"
 
 #ifndef ZARPH_VERSION
@@ -217,12 +219,17 @@ int main(int argc, char** argv) {
                  "run it in a terminal, under a desktop, or with --headless");
     }
   }
+  int code = 0;
   switch (kind) {
     case Options::HostKind::Headless:
       return RunHeadless(options, settings);
     case Options::HostKind::Window:
-      UsageError("the window host is not built yet; use --headless");
+      code = RunWindowHost({options.Scale, options.Fullscreen}, settings, [] { ShellMain(); });
+      break;
     default:
-      UsageError("the terminal host is not built yet; use --headless");
+      code = RunTerminalHost(settings, [] { ShellMain(); });
+      break;
   }
+  ReportRunError();
+  return code;
 }

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "Catalogue.h"
+#include "issuelib/Catalogue.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Catalogue.h"
+#include "issuelib/Catalogue.h"
 
 #include <fstream>
 #include <sstream>
