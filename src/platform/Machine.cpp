@@ -33,6 +33,8 @@ Host& CurrentHost() {
   return *AttachedHost;
 }
 
+Host* AttachedHostOrNone() { return AttachedHost; }
+
 int64_t NowNs() { return AttachedHost ? AttachedHost->NowNs() : 0; }
 
 uint64_t WaitCount() { return Waits; }

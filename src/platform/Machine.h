@@ -94,6 +94,7 @@ uint32_t HeapFreeBytes();
 
 void AttachHost(Host* host);
 Host& CurrentHost();
+Host* AttachedHostOrNone();
 int64_t NowNs();
 
 // Puts a key into the BIOS keyboard buffer as the keyboard interrupt would; a full buffer

@@ -52,10 +52,13 @@ bool ParseCatalogue(const std::string& text, Catalogue& catalogue, std::string& 
     CatalogueEntry entry;
     std::string extra;
     if (!(head >> entry.File >> entry.Record) || (head >> extra)) return fail("expected FILE RECORD before the first |");
-    if (entry.File != "ZARPH.TDF" && entry.File != "ZARPH.ADF" && entry.File != "ZARPH.VDF") {
-      return fail("unknown file \"" + entry.File + "\" (ZARPH.TDF, ZARPH.ADF or ZARPH.VDF)");
+    const bool archive = entry.File == "ZARPH.TDF" || entry.File == "ZARPH.ADF" || entry.File == "ZARPH.VDF";
+    const bool single = entry.File == "ZARPH.001" || entry.File == "ZARPH.002" || entry.File == "ZARPH.003";
+    if (!archive && !single) {
+      return fail("unknown file \"" + entry.File + "\" (ZARPH.TDF, ZARPH.ADF, ZARPH.VDF, ZARPH.001, ZARPH.002 or ZARPH.003)");
     }
     if (entry.Record < 0 || entry.Record > 255) return fail("record numbers go from 0 to 255");
+    if (single && entry.Record != 0) return fail(entry.File + " is one file, record 0");
     if (result.Find(entry.File, entry.Record)) return fail(entry.File + " record " + std::to_string(entry.Record) + " is listed twice");
     for (auto [field, out] : {std::pair{&fields[1], &entry.Title}, {&fields[2], &entry.Author}}) {
       std::string why;

@@ -5,9 +5,14 @@
 //   ZARPH.TDF 4 | How This Reader Works | The editors | articles/reader.txt
 //
 // FILE RECORD | TITLE | AUTHOR | SOURCE. Titles and authors are UTF-8 of at most 25
-// characters in code page 437; the menus show the first 21. The pictures' authors are
-// credits like the others; ZARPH.VDF records have no title field, but their menu titles
-// live here too.
+// characters in code page 437; the menus show the first 21. ZARPH.VDF records have no title
+// field, but their menu titles live here too. The intro (ZARPH.001), the palette (ZARPH.002)
+// and the music (ZARPH.003) stand as record 0 of their file.
+//
+// Sources: articles are UTF-8 text (.txt), screens ANSI art (.ans), pictures and the intro
+// PNG (.png; the intro may also be a ready .pcx), the palette 256 lines of "R G B" from 0 to
+// 63 (.txt) or 768 bytes as the program reads them, the music a score for the composer
+// (.score) or a ready module (.mod).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +20,7 @@
 #include <vector>
 
 struct CatalogueEntry {
-  std::string File;  // ZARPH.TDF, ZARPH.ADF or ZARPH.VDF
+  std::string File;  // ZARPH.TDF, ZARPH.ADF, ZARPH.VDF, ZARPH.001, ZARPH.002 or ZARPH.003
   int Record = 0;
   std::string Title, Author;  // code page 437
   std::string Source;         // relative to the catalogue's folder

@@ -1,0 +1,188 @@
+#include "issuelib/IssueCheck.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/ModulePlayer.h"
+#include "vga/PictureLoader.h"
+#include "viewers/Records.h"
+
+namespace {
+
+// The menus show records 1-13 of the articles, 1-9 of the screens and 0-5 of the pictures.
+constexpr int ArticleRecordsNeeded = 14;
+constexpr int ScreenRecordsNeeded = 10;
+constexpr int PictureRecordsNeeded = 6;
+constexpr int PcxWidth = 320, PcxHeight = 200;
+constexpr int64_t MaxModuleBytes = 64 << 20;
+
+struct Checker {
+  std::string Directory;
+  std::vector<std::string> Faults;
+
+  void Fault(const std::string& text) { Faults.push_back(text); }
+
+  // The file's bytes, found as the program finds it: as written, else in any case.
+  bool Load(const std::string& name, std::string& bytes) {
+    std::string path = Directory + "/" + name;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+      const std::string other = FindIgnoringCase(name);
+      if (other.empty()) {
+        Fault(name + ": missing");
+        return false;
+      }
+      path = Directory + "/" + other;
+      stat(path.c_str(), &info);
+    }
+    if (!S_ISREG(info.st_mode)) {
+      Fault(name + ": not a regular file");
+      return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) {
+      Fault(name + ": cannot be read");
+      return false;
+    }
+    bytes = text.str();
+    return true;
+  }
+
+  std::string FindIgnoringCase(const std::string& name) {
+    struct Closer {
+      void operator()(DIR* d) const { closedir(d); }
+    };
+    std::unique_ptr<DIR, Closer> dir(opendir(Directory.c_str()));
+    if (!dir) return {};
+    while (const dirent* e = readdir(dir.get())) {
+      if (strcasecmp(e->d_name, name.c_str()) == 0) return e->d_name;
+    }
+    return {};
+  }
+
+  void CheckContentArchive(const std::string& name, int needed) {
+    std::string bytes;
+    if (!Load(name, bytes)) return;
+    const size_t records = bytes.size() / ContentRecordSize;
+    if (bytes.size() % ContentRecordSize != 0) {
+      Fault(name + ": " + std::to_string(bytes.size() % ContentRecordSize) +
+            " bytes after the last whole record (records are 24356 bytes)");
+    }
+    if (records < size_t(needed)) {
+      Fault(name + ": " + std::to_string(records) + " records; the menus show records up to " +
+            std::to_string(needed - 1));
+    }
+    for (size_t r = 0; r < records; ++r) {
+      const auto* record = reinterpret_cast<const uint8_t*>(bytes.data()) + r * ContentRecordSize;
+      const std::string where = name + " record " + std::to_string(r) + ": ";
+      if (record[TitleOffset] > TitleCapacity) Fault(where + "Title length " + std::to_string(record[TitleOffset]) + " is above 25");
+      if (record[AuthorOffset] > TitleCapacity) Fault(where + "Author length " + std::to_string(record[AuthorOffset]) + " is above 25");
+      const int16_t count = int16_t(record[LineCountOffset] | record[LineCountOffset + 1] << 8);
+      if (count < 0 || count > LineSlots) Fault(where + "LineCount " + std::to_string(count) + " is outside 0 to 300");
+      const int used = std::clamp<int>(count, 0, LineSlots);
+      for (int i = 0; i < used; ++i) {
+        const uint8_t length = record[LinesOffset + i * LineSlotSize];
+        if (length > LineCapacity) {
+          Fault(where + "line " + std::to_string(i + 1) + " length " + std::to_string(length) + " is above 80");
+        }
+      }
+    }
+  }
+
+  void CheckPictures() {
+    std::string bytes;
+    if (!Load("ZARPH.VDF", bytes)) return;
+    if (bytes.size() % PictureFrameSize != 0) {
+      Fault("ZARPH.VDF: " + std::to_string(bytes.size() % PictureFrameSize) +
+            " bytes after the last whole picture (pictures are 64000 bytes)");
+    }
+    if (bytes.size() / PictureFrameSize < size_t(PictureRecordsNeeded)) {
+      Fault("ZARPH.VDF: " + std::to_string(bytes.size() / PictureFrameSize) + " pictures; the VGA menu shows 6");
+    }
+  }
+
+  void CheckPalette() {
+    std::string bytes;
+    if (!Load("ZARPH.002", bytes)) return;
+    if (bytes.size() < size_t(PaletteBytes)) {
+      Fault("ZARPH.002: " + std::to_string(bytes.size()) + " bytes; a palette is 768 (256 x red, green, blue)");
+    }
+    for (size_t i = 0; i < std::min<size_t>(bytes.size(), PaletteBytes); ++i) {
+      if (uint8_t(bytes[i]) > 63) {
+        Fault("ZARPH.002 entry " + std::to_string(i / 3) + ": " + "RGB"[i % 3] + std::string(" value ") +
+              std::to_string(uint8_t(bytes[i])) + " is above 63");
+      }
+    }
+  }
+
+  void CheckIntro() {
+    std::string bytes;
+    if (!Load("ZARPH.001", bytes)) return;
+    if (bytes.size() < size_t(PcxHeaderSize + PcxPaletteTrailer)) {
+      Fault("ZARPH.001: " + std::to_string(bytes.size()) + " bytes; a PCX picture with its palette needs at least 897");
+      return;
+    }
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    auto word = [&](size_t at) { return int(b[at] | b[at + 1] << 8); };
+    if (b[1] < PcxMinimumVersion) Fault("ZARPH.001: PCX version " + std::to_string(b[1]) + " is below 5");
+    if (b[3] != 8 || b[65] != 1) Fault("ZARPH.001: not one plane of 8 bits per pixel");
+    const int width = word(8) - word(4) + 1, height = word(10) - word(6) + 1;
+    if (width != PcxWidth || height != PcxHeight || word(66) != PcxWidth) {
+      Fault("ZARPH.001: the picture is " + std::to_string(width) + " x " + std::to_string(height) + " with " +
+            std::to_string(word(66)) + " bytes a line; the intro is 320 x 200 with 320");
+    }
+    const size_t dataEnd = bytes.size() - PcxPaletteTrailer;
+    if (b[dataEnd] != PcxPaletteMarker) Fault("ZARPH.001: the byte before the palette is not the 0Ch marker");
+    size_t pixels = 0;
+    for (size_t i = PcxHeaderSize; i < dataEnd; ++i) {
+      if (b[i] < PcxRunFlag) {
+        ++pixels;
+      } else if (b[i] > PcxRunFlag && i + 1 < dataEnd) {  // a count and the byte it repeats
+        pixels += size_t(b[i] - PcxRunFlag);
+        ++i;
+      }
+    }
+    if (pixels != size_t(PcxWidth * PcxHeight)) {
+      Fault("ZARPH.001: the pixel data decodes to " + std::to_string(pixels) + " pixels, not 64000");
+    }
+  }
+
+  void CheckModule() {
+    std::string bytes;
+    if (!Load("ZARPH.003", bytes)) return;
+    if (int64_t(bytes.size()) > MaxModuleBytes) {
+      Fault("ZARPH.003: " + std::to_string(bytes.size()) + " bytes, far larger than any module");
+      return;
+    }
+    ModulePlayer player;
+    if (player.Load({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}) != ModulePlayer::Loaded) {
+      Fault("ZARPH.003: not a module the music player can load");
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<std::string> CheckIssue(const std::string& directory) {
+  Checker checker{directory, {}};
+  struct stat info {};
+  if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return {directory + ": not a directory"};
+  }
+  checker.CheckContentArchive("ZARPH.TDF", ArticleRecordsNeeded);
+  checker.CheckContentArchive("ZARPH.ADF", ScreenRecordsNeeded);
+  checker.CheckPictures();
+  checker.CheckIntro();
+  checker.CheckPalette();
+  checker.CheckModule();
+  return checker.Faults;
+}

@@ -1,0 +1,9 @@
+// Exports an issue's six data files as sources: articles as UTF-8 text, screens as .ans
+// (and as PNG, drawn as the reader draws them), pictures and the intro as PNG in the issue's
+// palette, the palette as text, the music as the module and as a WAV of one pass through the
+// song, and a catalogue from which zarph-issue build makes the archives again.
+#pragma once
+
+#include <string>
+
+bool ExtractIssue(const std::string& directory, const std::string& output, std::string& error);

@@ -1,0 +1,55 @@
+// The conversions between an issue's sources and its six data files: article text, ANSI
+// art, palettes, pictures and the intro's PCX.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vga/Vga.h"
+#include "viewers/Records.h"
+
+// The bytes of one ContentRecord: title, author and lines given as code page 437. Unused
+// slots and the reserved bytes are zero, so the same content always gives the same bytes.
+std::vector<uint8_t> EncodeContentRecord(std::string_view title, std::string_view author,
+                                         const std::vector<std::string>& lines);
+
+// Article text (UTF-8) to record lines (code page 437): a byte-order mark and line ends of
+// either kind are taken off, tabs go to the next multiple of eight. A line over 80
+// characters, more than 300 lines, or a character the code page lacks is an error that
+// names the line.
+bool ImportArticleText(std::string_view utf8, std::vector<std::string>& lines, std::string& error);
+std::string ExportArticleText(const ContentRecord& record);
+
+// ANSI art as artists save it, to record lines of at most 80 bytes. A SAUCE record (with its
+// comment block) and the end-of-file mark before it are dropped. Rows up to 80 bytes stay one
+// line each; a longer row is cut where no escape sequence is open and continued on the next
+// line, which first moves the cursor back to where the cut left it (the importer draws the
+// file on a page of the reader's own interpreter to know where that is), so the line end the
+// show writes after every line does not move the row. Rows of a file written back by
+// ExportAnsi come back unchanged. The importer uses the emulated machine for its page.
+bool ImportAnsi(std::string_view bytes, std::vector<std::string>& lines, std::string& error);
+std::string ExportAnsi(const ContentRecord& record);
+
+// A palette source: 256 lines of "R G B", six-bit values, '#' comments.
+bool ParsePaletteText(std::string_view text, Palette& palette, std::string& error);
+std::string FormatPaletteText(const Palette& palette);
+
+// An 8-bit picture in a palette.
+struct IndexedPicture {
+  int Width = 0, Height = 0;
+  std::vector<uint8_t> Pixels;  // row by row
+};
+
+// Each pixel to the palette entry nearest to its colour (eight bits a component).
+std::vector<uint8_t> MapToPalette(const std::vector<std::array<uint8_t, 3>>& rgb, const Palette& palette);
+
+// A 320 x 200 picture as a PCX file of version 5: run-length encoded, one 8-bit plane, the
+// palette (six-bit values widened to eight) behind the 0Ch marker.
+std::vector<uint8_t> EncodePcx(const IndexedPicture& picture, const Palette& palette);
+
+// Six-bit DAC values to eight bits and back, as a PNG or a PCX palette holds them.
+constexpr uint8_t WidenSixBits(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
+constexpr uint8_t NarrowToSixBits(uint8_t v) { return uint8_t(v >> 2); }

@@ -1,0 +1,22 @@
+// PNG pictures for the issue tools: read indexed, grey or true-colour pictures; write
+// indexed ones in an issue's palette.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vga/Vga.h"
+
+struct PngPicture {
+  int Width = 0, Height = 0;
+  bool Indexed = false;
+  std::vector<uint8_t> Indexes;                      // when Indexed
+  std::vector<std::array<uint8_t, 3>> PaletteRgb;    // when Indexed, eight bits a component
+  std::vector<std::array<uint8_t, 3>> Rgb;           // every pixel's colour, always filled
+};
+
+bool ReadPng(const std::string& path, PngPicture& picture, std::string& error);
+bool WriteIndexedPng(const std::string& path, int width, int height, const std::vector<uint8_t>& pixels,
+                     const Palette& palette, std::string& error);

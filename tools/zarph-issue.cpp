@@ -1,0 +1,102 @@
+// zarph-issue: builds, checks and extracts the six data files of an issue of the magazine.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "issuelib/IssueBuild.h"
+#include "issuelib/IssueCheck.h"
+#include "issuelib/IssueExtract.h"
+
+#ifndef ZARPH_VERSION
+#define ZARPH_VERSION "0"
+#endif
+
+namespace {
+
+constexpr int ExitFaults = 1;
+constexpr int ExitUsage = 2;
+
+constexpr const char* Usage =
+    "Usage: zarph-issue build SOURCES OUTDIR [--sources DIR]...\n"
+    "       zarph-issue check DIR\n"
+    "       zarph-issue extract DIR OUTDIR\n"
+    "Build, check and extract the six data files of an issue of Zarph Magazine.\n"
+    "\n"
+    "  build     make ZARPH.TDF, .ADF, .VDF, .001, .002 and .003 in OUTDIR from the\n"
+    "            catalogue.txt in SOURCES and the files it names; --sources names a\n"
+    "            further folder to look for sources in (generated ones, say)\n"
+    "  check     check the six files in DIR; one line per fault\n"
+    "  extract   export the six files in DIR as sources into OUTDIR: articles as text,\n"
+    "            screens as .ans and PNG, pictures as PNG, the music as a module and a\n"
+    "            WAV, and a catalogue that build takes back\n"
+    "  --help    show this help and exit\n"
+    "  --version show the version and exit\n"
+    "\n"
+    "Exit status: 0 success, 1 faults found or the work failed, 2 a usage error.\n";
+
+[[noreturn]] void UsageError(const std::string& message) {
+  std::fprintf(stderr, "zarph-issue: %s\nTry 'zarph-issue --help' for more information.\n", message.c_str());
+  std::exit(ExitUsage);
+}
+
+int Build(const std::vector<std::string>& args) {
+  std::vector<std::string> positional, more;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--sources") {
+      if (i + 1 >= args.size()) UsageError("--sources needs a folder");
+      more.push_back(args[++i]);
+    } else if (args[i].rfind("--", 0) == 0) {
+      UsageError("unknown option \"" + args[i] + "\"");
+    } else {
+      positional.push_back(args[i]);
+    }
+  }
+  if (positional.size() != 2) UsageError("build takes SOURCES and OUTDIR");
+  std::string error;
+  if (!BuildIssue(positional[0], positional[1], more, error)) {
+    std::fprintf(stderr, "zarph-issue: %s\n", error.c_str());
+    return ExitFaults;
+  }
+  const std::vector<std::string> faults = CheckIssue(positional[1]);
+  for (const std::string& fault : faults) std::fprintf(stderr, "zarph-issue: built, but %s\n", fault.c_str());
+  return faults.empty() ? 0 : ExitFaults;
+}
+
+int Check(const std::vector<std::string>& args) {
+  if (args.size() != 1) UsageError("check takes one folder");
+  const std::vector<std::string> faults = CheckIssue(args[0]);
+  for (const std::string& fault : faults) std::printf("%s\n", fault.c_str());
+  if (faults.empty()) std::printf("%s: no faults\n", args[0].c_str());
+  return faults.empty() ? 0 : ExitFaults;
+}
+
+int Extract(const std::vector<std::string>& args) {
+  if (args.size() != 2) UsageError("extract takes DIR and OUTDIR");
+  std::string error;
+  if (!ExtractIssue(args[0], args[1], error)) {
+    std::fprintf(stderr, "zarph-issue: %s\n", error.c_str());
+    return ExitFaults;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) UsageError("say what to do: build, check or extract");
+  const std::string command = argv[1];
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  if (command == "--help") {
+    std::fputs(Usage, stdout);
+    return 0;
+  }
+  if (command == "--version") {
+    std::printf("zarph-issue %s\n", ZARPH_VERSION);
+    return 0;
+  }
+  if (command == "build") return Build(args);
+  if (command == "check") return Check(args);
+  if (command == "extract") return Extract(args);
+  UsageError("unknown command \"" + command + "\"");
+}
