@@ -8,6 +8,7 @@
 
 #include "issuelib/IssueFormats.h"
 #include "issuelib/PngFiles.h"
+#include "issuelib/ScreenPictures.h"
 #include "platform/Cp437.h"
 #include "platform/Machine.h"
 #include "platform/ModulePlayer.h"
@@ -96,6 +97,7 @@ struct Extractor {
       char name[32];
       std::snprintf(name, sizeof name, "%s/%s%03zu.%s", ansi ? "ansi" : "articles", prefix, r, ansi ? "ans" : "txt");
       if (!WriteWhole(Out / name, ansi ? ExportAnsi(record) : ExportArticleText(record), Error)) return false;
+      if (ansi && !WriteScreenPicture(record, (Out / name).replace_extension(".png").string(), Error)) return false;
       Catalogue += std::string(file) + " " + std::to_string(r) + " | " + Utf8(record.Title) + " | " +
                    Utf8(record.Author) + " | " + name + "\n";
     }

@@ -1,0 +1,146 @@
+// zarph-issue as a user runs it: on the built sample issue, on damaged copies of it, and
+// extract followed by build; and the reader's tour of the built issue.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "scenarios/RunZarph.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+  int ExitCode = -1;
+  std::string Output;  // standard output and error together
+};
+
+ToolRun Tool(const std::string& arguments) {
+  const std::string command = std::string(ZARPH_ISSUE_TOOL) + " " + arguments + " 2>&1";
+  ToolRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.Output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class ScratchCopy {
+ public:
+  ScratchCopy() {
+    char pattern[] = "/tmp/zarph-issue-test-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    fs::copy(ZARPH_SAMPLE_ISSUE, dir_ + "/issue");
+  }
+  ~ScratchCopy() { fs::remove_all(dir_); }
+  std::string Issue() const { return dir_ + "/issue"; }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  // Overwrites `bytes` at `offset` of one of the issue's files, or cuts it to `offset`.
+  void Patch(const std::string& file, size_t offset, const std::string& bytes) const {
+    std::fstream f(Issue() + "/" + file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(long(offset));
+    f.write(bytes.data(), long(bytes.size()));
+  }
+  void Cut(const std::string& file, size_t size) const { fs::resize_file(Issue() + "/" + file, size); }
+
+ private:
+  std::string dir_;
+};
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST(ZarphIssue, TheBuiltSampleIssueHasNoFaults) {
+  const ToolRun run = Tool(std::string("check ") + ZARPH_SAMPLE_ISSUE);
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_NE(run.Output.find("no faults"), std::string::npos);
+}
+
+TEST(ZarphIssue, CheckNamesEachFaultOfADamagedCopy) {
+  constexpr size_t Record = 24356;
+  struct Damage {
+    const char* What;
+    std::function<void(const ScratchCopy&)> Do;
+    const char* Fault;
+  };
+  const Damage damages[] = {
+      {"a cut-off record", [](const ScratchCopy& c) { c.Cut("ZARPH.TDF", 13 * Record + 5); }, "ZARPH.TDF: 5 bytes after the last whole record"},
+      {"too few records", [](const ScratchCopy& c) { c.Cut("ZARPH.ADF", 9 * Record); }, "ZARPH.ADF: 9 records"},
+      {"a line count past 300", [](const ScratchCopy& c) { c.Patch("ZARPH.TDF", 4 * Record + 24352, "\x2d\x01"); }, "ZARPH.TDF record 4: LineCount 301"},
+      {"a title too long", [](const ScratchCopy& c) { c.Patch("ZARPH.ADF", 2 * Record, "\x1a"); }, "ZARPH.ADF record 2: Title length 26"},
+      {"a line too long", [](const ScratchCopy& c) { c.Patch("ZARPH.TDF", 1 * Record + 52, "\x51"); }, "ZARPH.TDF record 1: line 1 length 81"},
+      {"a palette value above 63", [](const ScratchCopy& c) { c.Patch("ZARPH.002", 31, "\x40"); }, "ZARPH.002 entry 10: G value 64"},
+      {"a short palette", [](const ScratchCopy& c) { c.Cut("ZARPH.002", 700); }, "ZARPH.002: 700 bytes"},
+      {"an old PCX version", [](const ScratchCopy& c) { c.Patch("ZARPH.001", 1, "\x03"); }, "ZARPH.001: PCX version 3"},
+      {"no palette marker", [](const ScratchCopy& c) { c.Patch("ZARPH.001", fs::file_size(c.Issue() + "/ZARPH.001") - 769, "\x0d"); }, "0Ch marker"},
+      {"five pictures", [](const ScratchCopy& c) { c.Cut("ZARPH.VDF", 5 * 64000); }, "ZARPH.VDF: 5 pictures"},
+      {"a broken module", [](const ScratchCopy& c) { c.Cut("ZARPH.003", 100); }, "ZARPH.003: not a module"},
+      {"a missing file", [](const ScratchCopy& c) { fs::remove(c.Issue() + "/ZARPH.001"); }, "ZARPH.001: missing"},
+  };
+  for (const Damage& d : damages) {
+    ScratchCopy copy;
+    d.Do(copy);
+    const ToolRun run = Tool("check " + copy.Issue());
+    EXPECT_EQ(run.ExitCode, 1) << d.What << ": " << run.Output;
+    EXPECT_NE(run.Output.find(d.Fault), std::string::npos) << d.What << ": " << run.Output;
+  }
+}
+
+TEST(ZarphIssue, ExtractThenBuildGivesTheArchivesBackByteForByte) {
+  ScratchCopy copy;
+  const ToolRun extract = Tool("extract " + copy.Issue() + " " + copy.Path("sources"));
+  ASSERT_EQ(extract.ExitCode, 0) << extract.Output;
+  for (const char* file : {"articles/tdf004.txt", "ansi/adf001.ans", "ansi/adf001.png", "pictures/vdf0.png", "intro.png", "music.wav"}) {
+    EXPECT_TRUE(fs::is_regular_file(copy.Path("sources/") + file)) << file;
+  }
+  const ToolRun build = Tool("build " + copy.Path("sources") + " " + copy.Path("rebuilt"));
+  ASSERT_EQ(build.ExitCode, 0) << build.Output;
+  for (const char* file : {"ZARPH.TDF", "ZARPH.ADF", "ZARPH.VDF", "ZARPH.002"}) {
+    EXPECT_TRUE(Bytes(copy.Issue() + "/" + file) == Bytes(copy.Path("rebuilt/") + file)) << file;
+  }
+}
+
+TEST(ZarphIssue, BuildReportsWhatIsWrongWithTheSources) {
+  ScratchCopy copy;
+  fs::create_directories(copy.Path("src/articles"));
+  std::ofstream(copy.Path("src/catalogue.txt")) << "ZARPH.TDF 0 | A | B | articles/a.txt\nZARPH.TDF 2 | A | B | articles/a.txt\n";
+  std::ofstream(copy.Path("src/articles/a.txt")) << "hello\n";
+  ToolRun run = Tool("build " + copy.Path("src") + " " + copy.Path("out"));
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Output.find("the catalogue lists no ZARPH.002"), std::string::npos) << run.Output;
+  EXPECT_EQ(Tool("frobnicate").ExitCode, 2);
+  EXPECT_EQ(Tool("check").ExitCode, 2);
+}
+
+TEST(ZarphIssue, TheReaderToursTheWholeBuiltIssue) {
+  std::string keys = "i +5000 ";
+  for (int i = 1; i <= 3; ++i) keys += (i > 1 ? "<Down> " : "") + std::string("<Enter> <End> <Esc> ");
+  keys += "<Right> ";
+  for (int i = 1; i <= 10; ++i) keys += (i > 1 ? "<Down> " : "") + std::string("<Enter> <PgDn> <End> <Esc> ");
+  keys += "<Right> ";
+  for (int i = 1; i <= 9; ++i) keys += (i > 1 ? "<Down> " : "") + std::string("<Enter> +8000 x ");
+  keys += "<Right> ";
+  for (int i = 1; i <= 6; ++i) keys += (i > 1 ? "<Down> " : "") + std::string("<Enter> +1000 x ");
+  keys += "<Right> <Enter> <Down> <Enter> <Enter> <Down> <Enter> <Enter> <Right> <Enter> +6000";
+  ScratchIssue scratch;
+  for (const auto& file : fs::directory_iterator(ZARPH_SAMPLE_ISSUE)) scratch.CopyFrom(file.path().string(), file.path().filename().string());
+  const ZarphRun run = scratch.Run({"--keys", keys});
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(run.Trace.find(" error "), std::string::npos);
+  EXPECT_TRUE(run.TraceHas("music start device=8 rate=10000 options=0,4 file=ZARPH.003 status=0"));
+  EXPECT_NE(run.TextRows()[16].find("Zarph Magazine Issue #2"), std::string::npos) << "the exit logo";
+}

@@ -1,0 +1,209 @@
+#include "issuelib/IssueBuild.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "issuelib/Catalogue.h"
+#include "issuelib/Composer.h"
+#include "issuelib/IssueFormats.h"
+#include "issuelib/PngFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int PictureWidth = 320, PictureHeight = 200;
+
+struct Builder {
+  std::vector<std::string> SourceDirectories;  // the catalogue's folder first
+  std::string Error;
+
+  bool Fail(const CatalogueEntry& entry, const std::string& what) {
+    Error = "catalogue line " + std::to_string(entry.Line) + " (" + entry.File + " " + std::to_string(entry.Record) +
+            ", " + entry.Source + "): " + what;
+    return false;
+  }
+
+  // The source's path: relative to the catalogue's folder, else to a further source folder.
+  std::string Find(const std::string& source) {
+    for (const std::string& dir : SourceDirectories) {
+      const fs::path path = fs::path(dir) / source;
+      if (fs::is_regular_file(path)) return path.string();
+    }
+    return {};
+  }
+
+  bool Read(const CatalogueEntry& entry, std::string& bytes) {
+    const std::string path = Find(entry.Source);
+    if (path.empty()) return Fail(entry, "the source file is missing");
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) return Fail(entry, "the source file cannot be read");
+    bytes = text.str();
+    return true;
+  }
+
+  bool Picture(const CatalogueEntry& entry, const Palette& palette, std::vector<uint8_t>& pixels) {
+    const std::string path = Find(entry.Source);
+    if (path.empty()) return Fail(entry, "the source file is missing");
+    PngPicture png;
+    std::string why;
+    if (!ReadPng(path, png, why)) return Fail(entry, why);
+    if (png.Width != PictureWidth || png.Height != PictureHeight) {
+      return Fail(entry, "the picture is " + std::to_string(png.Width) + " x " + std::to_string(png.Height) +
+                             "; pictures are 320 x 200");
+    }
+    // A picture drawn in the issue's own palette keeps its indexes, even where two entries
+    // share a colour; any other is mapped to the nearest colours.
+    bool samePalette = png.Indexed && png.PaletteRgb.size() == size_t(PaletteEntries);
+    for (int i = 0; samePalette && i < PaletteEntries; ++i) {
+      for (int k = 0; k < 3; ++k) samePalette &= NarrowToSixBits(png.PaletteRgb[size_t(i)][size_t(k)]) == palette[size_t(i * 3 + k)];
+    }
+    pixels = samePalette ? png.Indexes : MapToPalette(png.Rgb, palette);
+    return true;
+  }
+
+  bool ContentLines(const CatalogueEntry& entry, std::vector<std::string>& lines) {
+    std::string bytes, why;
+    if (!Read(entry, bytes)) return false;
+    const bool ansi = fs::path(entry.Source).extension() == ".ans" || fs::path(entry.Source).extension() == ".ANS";
+    if (!(ansi ? ImportAnsi(bytes, lines, why) : ImportArticleText(bytes, lines, why))) return Fail(entry, why);
+    return true;
+  }
+
+  bool PaletteFile(const CatalogueEntry& entry, Palette& palette) {
+    std::string bytes, why;
+    if (!Read(entry, bytes)) return false;
+    if (fs::path(entry.Source).extension() == ".txt") {
+      if (!ParsePaletteText(bytes, palette, why)) return Fail(entry, why);
+      return true;
+    }
+    if (bytes.size() < size_t(PaletteBytes)) return Fail(entry, "a palette file holds 768 bytes");
+    for (int i = 0; i < PaletteBytes; ++i) {
+      if (uint8_t(bytes[size_t(i)]) > 63) return Fail(entry, "value " + std::to_string(uint8_t(bytes[size_t(i)])) + " is above 63");
+      palette[size_t(i)] = uint8_t(bytes[size_t(i)]);
+    }
+    return true;
+  }
+};
+
+bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  if (!out) error = "cannot write " + path.string();
+  return bool(out);
+}
+
+// The entries of one archive in record order; the records must run from 0 without a gap.
+bool ArchiveEntries(const Catalogue& catalogue, const std::string& file, std::vector<const CatalogueEntry*>& entries,
+                    std::string& error) {
+  std::map<int, const CatalogueEntry*> byRecord;
+  for (const CatalogueEntry& e : catalogue.Entries) {
+    if (e.File == file) byRecord[e.Record] = &e;
+  }
+  entries.clear();
+  for (const auto& [record, entry] : byRecord) {
+    if (record != int(entries.size())) {
+      error = "the catalogue has no " + file + " record " + std::to_string(entries.size()) +
+              "; an archive's records run from 0 without a gap";
+      return false;
+    }
+    entries.push_back(entry);
+  }
+  if (entries.empty()) {
+    error = "the catalogue lists no record of " + file;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool BuildIssue(const std::string& sources, const std::string& output, const std::vector<std::string>& moreSources,
+                std::string& error) {
+  Catalogue catalogue;
+  const fs::path cataloguePath = fs::path(sources) / "catalogue.txt";
+  if (!ReadCatalogue(cataloguePath.string(), catalogue, error)) return false;
+  Builder builder;
+  builder.SourceDirectories.push_back(sources);
+  builder.SourceDirectories.insert(builder.SourceDirectories.end(), moreSources.begin(), moreSources.end());
+
+  auto single = [&](const char* file) -> const CatalogueEntry* {
+    const CatalogueEntry* e = catalogue.Find(file, 0);
+    if (!e) error = "the catalogue lists no " + std::string(file);
+    return e;
+  };
+  const CatalogueEntry* paletteEntry = single("ZARPH.002");
+  const CatalogueEntry* introEntry = paletteEntry ? single("ZARPH.001") : nullptr;
+  const CatalogueEntry* musicEntry = introEntry ? single("ZARPH.003") : nullptr;
+  if (!musicEntry) return false;
+
+  std::error_code made;
+  fs::create_directories(output, made);
+  if (!fs::is_directory(output)) {
+    error = "cannot make the output folder " + output;
+    return false;
+  }
+  auto fail = [&] {
+    error = builder.Error;
+    return false;
+  };
+
+  Palette palette{};
+  if (!builder.PaletteFile(*paletteEntry, palette)) return fail();
+  if (!WriteFile(fs::path(output) / "ZARPH.002", std::vector<uint8_t>(palette.begin(), palette.end()), error)) return false;
+
+  for (const char* file : {"ZARPH.TDF", "ZARPH.ADF"}) {
+    std::vector<const CatalogueEntry*> entries;
+    if (!ArchiveEntries(catalogue, file, entries, error)) return false;
+    std::vector<uint8_t> archive;
+    for (const CatalogueEntry* e : entries) {
+      std::vector<std::string> lines;
+      if (!builder.ContentLines(*e, lines)) return fail();
+      const std::vector<uint8_t> record = EncodeContentRecord(e->Title, e->Author, lines);
+      archive.insert(archive.end(), record.begin(), record.end());
+    }
+    if (!WriteFile(fs::path(output) / file, archive, error)) return false;
+  }
+
+  std::vector<const CatalogueEntry*> pictures;
+  if (!ArchiveEntries(catalogue, "ZARPH.VDF", pictures, error)) return false;
+  std::vector<uint8_t> frames;
+  for (const CatalogueEntry* e : pictures) {
+    std::vector<uint8_t> pixels;
+    if (!builder.Picture(*e, palette, pixels)) return fail();
+    frames.insert(frames.end(), pixels.begin(), pixels.end());
+  }
+  if (!WriteFile(fs::path(output) / "ZARPH.VDF", frames, error)) return false;
+
+  std::vector<uint8_t> intro;
+  if (fs::path(introEntry->Source).extension() == ".pcx") {
+    std::string bytes;
+    if (!builder.Read(*introEntry, bytes)) return fail();
+    intro.assign(bytes.begin(), bytes.end());
+  } else {
+    IndexedPicture picture{PictureWidth, PictureHeight, {}};
+    if (!builder.Picture(*introEntry, palette, picture.Pixels)) return fail();
+    intro = EncodePcx(picture, palette);
+  }
+  if (!WriteFile(fs::path(output) / "ZARPH.001", intro, error)) return false;
+
+  std::string musicBytes;
+  if (!builder.Read(*musicEntry, musicBytes)) return fail();
+  std::vector<uint8_t> module;
+  if (fs::path(musicEntry->Source).extension() == ".score") {
+    std::string why;
+    if (!ComposeModule(musicBytes, module, why)) {
+      builder.Fail(*musicEntry, why);
+      return fail();
+    }
+  } else {
+    module.assign(musicBytes.begin(), musicBytes.end());
+  }
+  return WriteFile(fs::path(output) / "ZARPH.003", module, error);
+}

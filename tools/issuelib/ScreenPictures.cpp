@@ -1,0 +1,21 @@
+#include "issuelib/ScreenPictures.h"
+
+#include "ansi/Ansi.h"
+#include "platform/Png.h"
+#include "platform/Renderer.h"
+
+bool WriteScreenPicture(const ContentRecord& record, const std::string& path, std::string& error) {
+  // A fresh text screen and interpreter for every screen: the show itself carries the
+  // interpreter's flags from one screen to the next, which a picture of one screen cannot.
+  SetTextMode(TextMode80x25);
+  AnsiInit();
+  ReverseOn = BoldOn = false;
+  SavedColumn = SavedRow = 1;
+  WriteText("Loading...");
+  WriteLineEnd();
+  for (int i = 0; i < UsedLines(record); ++i) {
+    AnsiWrite(record.Lines[size_t(i)]);
+    WriteLineEnd();
+  }
+  return WriteFramePng(path, RenderMachine(0), error);
+}
