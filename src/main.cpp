@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Png.h"
 #include "platform/RunProgram.h"
 #include "platform/ScreenDump.h"
 #include "platform/hosts/headless/HeadlessHost.h"
@@ -172,9 +173,6 @@ void ReportRunError() {
 }
 
 int RunHeadless(const Options& o, RunSettings settings) {
-  if (o.PngPath) {
-    UsageError("--png needs the picture renderer, which this build does not have yet; use --dump for a text dump");
-  }
   if (!IsDirectory(o.DumpDirectory)) UsageError("the dump directory " + o.DumpDirectory + " does not exist");
   HeadlessOptions headless;
   const std::string script = o.KeysFile ? ReadKeysFile(*o.KeysFile) : o.Keys.value_or("");
@@ -190,6 +188,7 @@ int RunHeadless(const Options& o, RunSettings settings) {
   if (!result.Error.empty()) UsageError(result.Error);
   std::fflush(stdout);
   if (o.DumpPath && !WriteScreenDump(*o.DumpPath, error)) std::fprintf(stderr, "zarph: %s\n", error.c_str());
+  if (o.PngPath && !WriteDisplayPng(*o.PngPath, host.NowNs(), error)) std::fprintf(stderr, "zarph: %s\n", error.c_str());
   ReportRunError();
   if (!host.StopMessage().empty()) std::fprintf(stderr, "%s\n", host.StopMessage().c_str());
   return result.ExitCode;

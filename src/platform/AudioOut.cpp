@@ -58,6 +58,8 @@ class DeviceHandle {
 
 struct AudioOut::Device {
   AudioSource Source;
+  AudioOverlay Overlay;
+  int Rate = 0;  // the device's own
   std::vector<int16_t> Chunk;  // one step of source frames, allocated before the thread runs
   std::unique_ptr<SDL_AudioStream, StreamDeleter> Resampler;
   Uint8 Silence = 0;
@@ -80,9 +82,12 @@ void SDLCALL AudioOut::Device::Callback(void* user, Uint8* out, int length) {
 }
 
 void AudioOut::Device::Fill(Uint8* out, int length) {
-  const int got = PullResampled(out, length);
+  const int got = Source ? PullResampled(out, length) : 0;
   if (got < length) std::memset(out + got, Silence, static_cast<size_t>(length - got));
-  // Sources made at the device's rate are added to `out` here (see the header).
+  if (Overlay) {
+    const size_t frames = static_cast<size_t>(length) / (DeviceChannels * sizeof(int16_t));
+    Overlay(reinterpret_cast<int16_t*>(out), frames, Rate);
+  }
 }
 
 int AudioOut::Device::PullResampled(Uint8* out, int length) {
@@ -115,12 +120,13 @@ std::vector<std::string> AudioOut::NamedOutputs() {
 AudioOut::AudioOut() = default;
 AudioOut::~AudioOut() = default;
 
-bool AudioOut::Open(const char* outputName, int sourceRate, AudioSource source) {
+bool AudioOut::Open(const char* outputName, int sourceRate, AudioSource source, AudioOverlay overlay) {
   Close();
-  if (!source || sourceRate <= 0 || !SystemAudioAvailable()) return false;
+  if ((!source && !overlay) || (source && sourceRate <= 0) || !SystemAudioAvailable()) return false;
   try {
     auto device = std::make_unique<Device>();
     device->Source = std::move(source);
+    device->Overlay = std::move(overlay);
     device->Chunk.assign(SourceChunkFrames * DeviceChannels, 0);
 
     SDL_AudioSpec desired{};
@@ -141,12 +147,15 @@ bool AudioOut::Open(const char* outputName, int sourceRate, AudioSource source) 
 
     // The device opens paused; its lock orders these writes before the callback's first run.
     SDL_LockAudioDevice(id);
-    device->Resampler.reset(SDL_NewAudioStream(DeviceFormat, DeviceChannels, sourceRate,
-                                               obtained.format, obtained.channels,
-                                               obtained.freq));
+    if (device->Source) {
+      device->Resampler.reset(SDL_NewAudioStream(DeviceFormat, DeviceChannels, sourceRate,
+                                                 obtained.format, obtained.channels,
+                                                 obtained.freq));
+    }
     device->Silence = obtained.silence;
+    device->Rate = obtained.freq;
     SDL_UnlockAudioDevice(id);
-    if (!device->Resampler) return false;
+    if (device->Source && !device->Resampler) return false;
 
     SDL_PauseAudioDevice(id, 0);
     device_ = std::move(device);

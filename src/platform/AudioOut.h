@@ -17,6 +17,9 @@
 // Fills `frames` frames of 16-bit interleaved stereo at the source rate the output was opened
 // with. Runs on the output's thread: it must lock whatever it shares with the program.
 using AudioSource = std::function<void(int16_t* interleavedStereo, size_t frames)>;
+// Adds its sound to `frames` frames of 16-bit interleaved stereo at the device's `rate`, on
+// the output's thread, after the source's resampled sound is in place.
+using AudioOverlay = std::function<void(int16_t* interleavedStereo, size_t frames, int rate)>;
 
 class AudioOut {
  public:
@@ -34,8 +37,9 @@ class AudioOut {
   AudioOut& operator=(const AudioOut&) = delete;
 
   // Opens the named output (nullptr: the system's default) and starts pulling `source`, which
-  // mixes at `sourceRate` Hz. Closes any output opened before. False when it cannot be opened.
-  bool Open(const char* outputName, int sourceRate, AudioSource source);
+  // mixes at `sourceRate` Hz, and `overlay`, when given. Either may be empty, not both.
+  // Closes any output opened before. False when it cannot be opened.
+  bool Open(const char* outputName, int sourceRate, AudioSource source, AudioOverlay overlay = nullptr);
   // Stops the pulling and closes the output; once it returns, `source` is no longer called.
   void Close();
   bool IsOpen() const { return device_ != nullptr; }

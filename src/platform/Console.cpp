@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/Machine.h"
+#include "platform/Music.h"
 #include "platform/Trace.h"
 
 uint8_t TextAttribute = StartAttribute;
@@ -162,10 +163,12 @@ void DelayMs(uint16_t milliseconds) {
 
 void ToneOn(uint16_t hertz) {
   Machine().ToneHz = hertz;
+  SpeakerTone(hertz);
   TraceEvent("tone %u", unsigned(hertz));
 }
 
 void ToneOff() {
   Machine().ToneHz = 0;
+  SpeakerTone(0);
   TraceEvent("tone off");
 }

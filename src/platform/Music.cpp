@@ -1,6 +1,7 @@
 #include "platform/Music.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/AudioOut.h"
 #include "platform/ModulePlayer.h"
 #include "platform/Platform.h"
+#include "platform/Speaker.h"
 #include "platform/Trace.h"
 
 namespace {
@@ -56,6 +58,28 @@ struct PlayerState {
 };
 
 PlayerState State;
+
+// The speaker sounds on the music's output while that is open, and on an output of its own
+// otherwise, so that it is heard whatever device the user chose for the music.
+struct SpeakerState {
+  bool Enabled = false;         // a host with sound asked for it
+  bool OwnOutputFailed = false;  // the system refused an output: the speaker stays silent
+  std::atomic<uint16_t> Hertz{0};  // read on the output's thread
+  AudioOut OwnOutput;
+};
+
+SpeakerState Speaker;
+
+AudioOverlay SpeakerOverlay() {
+  return [wave = SquareWave()](int16_t* interleavedStereo, size_t frames, int rate) mutable {
+    wave.AddTo(interleavedStereo, frames, rate, Speaker.Hertz.load(std::memory_order_relaxed));
+  };
+}
+
+void OpenSpeakerOutput() {
+  if (!Speaker.Enabled || Speaker.OwnOutputFailed || Speaker.OwnOutput.IsOpen() || State.Output.IsOpen()) return;
+  Speaker.OwnOutputFailed = !Speaker.OwnOutput.Open(nullptr, 0, nullptr, SpeakerOverlay());
+}
 
 // The console shows code page 437; SDL names outputs in UTF-8. Each character beyond ASCII
 // (one lead byte and its continuation bytes) shows as one '?', control characters too.
@@ -128,13 +152,16 @@ void OpenOutput(uint16_t device, int mixRate) {
     const std::lock_guard lock(State.Lock);
     State.Module.Render(interleavedStereo, frames, mixRate);
   };
+  AudioOverlay overlay = Speaker.Enabled ? SpeakerOverlay() : nullptr;
+  Speaker.OwnOutput.Close();  // the music's output carries the speaker from here on
   if (device == DefaultOutputDevice) {
-    State.Output.Open(nullptr, mixRate, std::move(source));
-    return;
+    State.Output.Open(nullptr, mixRate, std::move(source), std::move(overlay));
+  } else {
+    const std::vector<std::string> names = AudioOut::NamedOutputs();
+    const size_t index = static_cast<size_t>(device - DefaultOutputDevice - 1);
+    if (index < names.size()) State.Output.Open(names[index].c_str(), mixRate, std::move(source), std::move(overlay));
   }
-  const std::vector<std::string> names = AudioOut::NamedOutputs();
-  const size_t index = static_cast<size_t>(device - DefaultOutputDevice - 1);
-  if (index < names.size()) State.Output.Open(names[index].c_str(), mixRate, std::move(source));
+  if (Speaker.Hertz != 0) OpenSpeakerOutput();
 }
 
 uint16_t StartPlaying(uint16_t device, uint16_t rate, std::string_view fileName) {
@@ -161,6 +188,7 @@ uint16_t StartPlaying(uint16_t device, uint16_t rate, std::string_view fileName)
 // waiting for the lock.
 void StopPlaying() {
   State.Output.Close();
+  if (Speaker.Hertz != 0) OpenSpeakerOutput();
   const std::lock_guard lock(State.Lock);
   State.Module.Unload();
   State.Playing = false;
@@ -221,4 +249,18 @@ void MusicStop() {
   TraceEvent("music stop");
 }
 
-void MusicShutdown() { StopPlaying(); }
+void MusicShutdown() {
+  Speaker.Hertz = 0;
+  StopPlaying();
+  Speaker.OwnOutput.Close();
+}
+
+void SpeakerOutputEnable() {
+  Speaker.Enabled = true;
+  Speaker.OwnOutputFailed = false;
+}
+
+void SpeakerTone(uint16_t hertz) {
+  Speaker.Hertz = hertz;
+  if (hertz != 0) OpenSpeakerOutput();
+}

@@ -32,3 +32,11 @@ void MusicConfigure(MusicOutputs outputs);
 
 // Stops whatever plays and closes the output without a trace event: the end of every run.
 void MusicShutdown();
+
+// The speaker tone is heard from here on, on the system's output whatever device the music
+// was given (the music's own output while one is open, else one opened for the tone). Hosts
+// with sound call it once before the run; without it the speaker stays silent.
+void SpeakerOutputEnable();
+
+// The speaker now sounds at `hertz`, 0 for off; ToneOn and ToneOff report here.
+void SpeakerTone(uint16_t hertz);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "scenarios/RunZarph.h"
+#include "shell/MenuItems.h"
 #include "viewers/IssueFiles.h"
 
 namespace {
@@ -78,10 +79,12 @@ TEST_F(ShellScenario, EachEntryShowsItsRecordAndTheBarReopensOnThePick) {
                            "<Right> <Down> <Enter> +2000 x dump:afterpicture "           // VGA 2: frame 1
                            "<Right> <Down> <Enter> <C-E> 0 <Enter> dump:afterdialog");  // speed 0
   EXPECT_NE(run.DumpRows("article")[1].find("Title: Article 6"), std::string::npos) << "record 6";
-  EXPECT_NE(run.DumpRows("back")[8].find("│ Article Three "), std::string::npos) << "the Articles box, item 3";
+  EXPECT_NE(run.DumpRows("back")[8].find("│ " + std::string(ArticleMenuItems[2]) + " "), std::string::npos)
+      << "the Articles box, item 3";
   EXPECT_NE(run.DumpRows("ansi")[1].find("Screen 9"), std::string::npos);
-  EXPECT_NE(run.DumpRows("afteransi")[14].find("BBS Advert"), std::string::npos) << "box reopened on item 9";
-  EXPECT_NE(run.DumpRows("afterpicture")[7].find("Picture Two"), std::string::npos);
+  EXPECT_NE(run.DumpRows("afteransi")[14].find(std::string(AnsiMenuItems[8])), std::string::npos)
+      << "box reopened on item 9";
+  EXPECT_NE(run.DumpRows("afterpicture")[7].find(std::string(PictureMenuItems[1])), std::string::npos);
   EXPECT_NE(run.DumpRows("afterdialog")[7].find("ANSi Display Speed"), std::string::npos);
   const auto events = Events(run);
   EXPECT_EQ(Count(events, "open "), Count(events, "close ")) << "every file closed again";

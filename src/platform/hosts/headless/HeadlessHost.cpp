@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/Png.h"
 #include "platform/ScreenDump.h"
 
 namespace {
@@ -59,10 +60,10 @@ void HeadlessHost::IdlePoll() { WaitUntil(NowNs() + PollStepNs, true); }
 
 void HeadlessHost::WriteDumps(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
+    const std::string base = options_.DumpDirectory + "/" + name;
     std::string error;
-    if (!WriteScreenDump(options_.DumpDirectory + "/" + name + ".txt", error)) {
-      std::fprintf(stderr, "zarph: %s\n", error.c_str());
-    }
+    if (!WriteScreenDump(base + ".txt", error)) std::fprintf(stderr, "zarph: %s\n", error.c_str());
+    if (!WriteDisplayPng(base + ".png", NowNs(), error)) std::fprintf(stderr, "zarph: %s\n", error.c_str());
   }
 }
 

@@ -1,12 +1,12 @@
 #include "platform/hosts/headless/KeyScript.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <optional>
 #include <utility>
 
 #include "platform/Cp437.h"
+#include "platform/UsKeyboard.h"
 
 namespace {
 
@@ -36,44 +36,6 @@ constexpr NamedKey NamedKeys[] = {
     {"F10", {0, 0x44}},      {"F11", {0, 0x85}},       {"F12", {0, 0x86}},
     {"C-Left", {0, 0x73}},   {"C-Right", {0, 0x74}},
 };
-
-// Where each printable character sits on a US keyboard; the shifted character shares the key.
-struct UsKey {
-  char Plain;
-  char Shifted;
-  uint8_t ScanCode;
-};
-
-constexpr UsKey UsKeys[] = {
-    {'1', '!', 0x02},  {'2', '@', 0x03}, {'3', '#', 0x04},  {'4', '$', 0x05}, {'5', '%', 0x06},
-    {'6', '^', 0x07},  {'7', '&', 0x08}, {'8', '*', 0x09},  {'9', '(', 0x0A}, {'0', ')', 0x0B},
-    {'-', '_', 0x0C},  {'=', '+', 0x0D}, {'q', 'Q', 0x10},  {'w', 'W', 0x11}, {'e', 'E', 0x12},
-    {'r', 'R', 0x13},  {'t', 'T', 0x14}, {'y', 'Y', 0x15},  {'u', 'U', 0x16}, {'i', 'I', 0x17},
-    {'o', 'O', 0x18},  {'p', 'P', 0x19}, {'[', '{', 0x1A},  {']', '}', 0x1B}, {'a', 'A', 0x1E},
-    {'s', 'S', 0x1F},  {'d', 'D', 0x20}, {'f', 'F', 0x21},  {'g', 'G', 0x22}, {'h', 'H', 0x23},
-    {'j', 'J', 0x24},  {'k', 'K', 0x25}, {'l', 'L', 0x26},  {';', ':', 0x27}, {'\'', '"', 0x28},
-    {'`', '~', 0x29},  {'\\', '|', 0x2B}, {'z', 'Z', 0x2C}, {'x', 'X', 0x2D}, {'c', 'C', 0x2E},
-    {'v', 'V', 0x2F},  {'b', 'B', 0x30}, {'n', 'N', 0x31},  {'m', 'M', 0x32}, {',', '<', 0x33},
-    {'.', '>', 0x34},  {'/', '?', 0x35}, {' ', ' ', 0x39},
-};
-
-constexpr std::array<uint8_t, 128> UsScanCodes = [] {
-  std::array<uint8_t, 128> table{};
-  for (const UsKey& key : UsKeys) {
-    table[static_cast<uint8_t>(key.Plain)] = key.ScanCode;
-    table[static_cast<uint8_t>(key.Shifted)] = key.ScanCode;
-  }
-  return table;
-}();
-
-static_assert(std::all_of(UsScanCodes.begin() + 0x20, UsScanCodes.begin() + 0x7F,
-                          [](uint8_t scan) { return scan != 0; }),
-              "every printable ASCII character has a key");
-
-// The scan code a character arrives with: its US key when printable ASCII, else none.
-uint8_t ScanCodeOf(uint8_t character) {
-  return character >= 0x20 && character < 0x7F ? UsScanCodes[character] : 0;
-}
 
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -117,7 +79,7 @@ std::optional<KeyPair> LookUpKeyName(std::string_view name, std::string& problem
   }
   if (name.size() == 3 && name.substr(0, 2) == "C-" && name[2] >= 'A' && name[2] <= 'Z') {
     const auto letter = static_cast<uint8_t>(name[2]);
-    return KeyPair{static_cast<uint8_t>(letter - 'A' + 1), ScanCodeOf(letter)};
+    return KeyPair{static_cast<uint8_t>(letter - 'A' + 1), UsScanCode(letter)};
   }
   if (!name.empty() && (name[0] == 'x' || name[0] == 's') &&
       std::all_of(name.begin() + 1, name.end(), IsHexDigit)) {
@@ -126,7 +88,7 @@ std::optional<KeyPair> LookUpKeyName(std::string_view name, std::string& problem
       return std::nullopt;
     }
     const auto value = static_cast<uint8_t>(std::stoi(std::string(name.substr(1)), nullptr, 16));
-    if (name[0] == 'x') return KeyPair{value, ScanCodeOf(value)};
+    if (name[0] == 'x') return KeyPair{value, UsScanCode(value)};
     return KeyPair{0, value};
   }
   problem = "unknown key name \"" + Cp437Text(name) + "\"";
@@ -147,7 +109,7 @@ bool ParseKeys(std::string_view cp437, std::vector<KeyPair>& keys, std::string& 
   for (size_t at = 0; at < cp437.size();) {
     if (cp437[at] != '<') {
       const auto character = static_cast<uint8_t>(cp437[at++]);
-      keys.push_back({character, ScanCodeOf(character)});
+      keys.push_back({character, UsScanCode(character)});
       continue;
     }
     const size_t close = cp437.find('>', at + 1);

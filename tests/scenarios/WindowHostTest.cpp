@@ -1,0 +1,120 @@
+// The window host under a virtual X server, driven by a key script from the environment: what
+// its window shows, read back from the window, against the headless host's pictures of the
+// same moments. They come from the same renderer, but the window gets there through its own
+// clock, its dirty-row updates and its textures, so any fault on that way shows here.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/Png.h"
+#include "scenarios/RunZarph.h"
+#include "viewers/IssueFiles.h"
+
+namespace {
+
+// No sound, past the intro, the VGA box, its first picture, back, then Quit to the logo.
+constexpr const char* Script =
+    "j +5000 dump:menu <Right> <Right> <Right> +1000 dump:vga <Enter> +2000 dump:picture x "
+    "+1500 <Right> <Right> <Enter> +8000";
+
+// The final screen's cursor blinks on each host's own clock, so its cell may differ.
+constexpr int FinalCursorColumn = 0, FinalCursorRow = 22;
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (size_t start = 0; start <= dirs.size();) {
+    const size_t end = std::min(dirs.find(':', start), dirs.size());
+    if (access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Runs `args` with `environment` added, standard output and error to files; its exit status.
+int Spawn(std::vector<std::string> args, const std::vector<std::string>& environment, const std::string& outputs) {
+  const pid_t child = fork();
+  if (child == 0) {
+    for (const std::string& variable : environment) putenv(const_cast<char*>(variable.c_str()));
+    const int out = open((outputs + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open((outputs + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = open("/dev/null", O_RDONLY);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    dup2(in, STDIN_FILENO);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+Frame ReadPicture(const std::string& path) {
+  Frame frame;
+  std::string error;
+  EXPECT_TRUE(ReadFramePng(path, frame, error)) << error;
+  return frame;
+}
+
+// How many pixels differ, outside the cell (`skipColumn`, `skipRow`) when one is given.
+int Differences(const Frame& a, const Frame& b, int skipColumn = -1, int skipRow = -1) {
+  if (a.Width != b.Width || a.Height != b.Height) return -1;
+  int differing = 0;
+  for (int y = 0; y < a.Height; ++y) {
+    for (int x = 0; x < a.Width; ++x) {
+      if (x / 9 == skipColumn && y / 16 == skipRow) continue;
+      if (a.At(x, y) != b.At(x, y)) ++differing;
+    }
+  }
+  return differing;
+}
+
+}  // namespace
+
+TEST(WindowHostTest, TheWindowShowsWhatTheHeadlessHostRenders) {
+  if (!OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (Debian's xvfb package)";
+  ScratchIssue issue;
+  // A first picture that uses every palette entry, so the picture mode's colours all show.
+  std::string frames = PictureFrames(2);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) frames[size_t(y * 320 + x)] = char((x + 2 * y) & 0xFF);
+  }
+  issue.Put("ZARPH.VDF", frames);
+  issue.Put("ZARPH.002", PaletteFile());
+  const std::string data = issue.Directory() + "/data";
+  const std::string windowShots = issue.Directory() + "/window", headlessShots = issue.Directory() + "/headless";
+  std::filesystem::create_directory(windowShots);
+  std::filesystem::create_directory(headlessShots);
+
+  const std::string trace = issue.Directory() + "/window-trace.txt";
+  const int windowExit =
+      Spawn({"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", ZARPH_BINARY, "--window", "--data",
+             data, "--trace", trace},
+            {"SDL_AUDIODRIVER=dummy", std::string("ZARPH_WINDOW_KEYS=") + Script, "ZARPH_WINDOW_SHOTS=" + windowShots},
+            issue.Directory() + "/window");
+  ASSERT_EQ(windowExit, 0) << ReadWholeFile(issue.Directory() + "/window.err");
+  const int headlessExit = Spawn({ZARPH_BINARY, "--headless", "--data", data, "--keys", Script, "--dump-dir",
+                                  headlessShots, "--png", headlessShots + "/final.png"},
+                                 {}, issue.Directory() + "/headless");
+  ASSERT_EQ(headlessExit, 0) << ReadWholeFile(issue.Directory() + "/headless.err");
+
+  for (const char* name : {"menu", "vga", "picture"}) {
+    SCOPED_TRACE(name);
+    const Frame window = ReadPicture(windowShots + "/" + name + ".png");
+    const Frame headless = ReadPicture(headlessShots + "/" + name + ".png");
+    EXPECT_EQ(window.Width, std::string(name) == "picture" ? 320 : 720);
+    EXPECT_EQ(Differences(window, headless), 0);
+  }
+  const Frame window = ReadPicture(windowShots + "/final.png");
+  const Frame headless = ReadPicture(headlessShots + "/final.png");
+  EXPECT_EQ(Differences(window, headless, FinalCursorColumn, FinalCursorRow), 0) << "the exit logo";
+  EXPECT_NE(ReadWholeFile(trace).find(" present\n"), std::string::npos) << "frames shown are traced";
+}
