@@ -202,8 +202,11 @@ TEST(Composer, EnvelopesDecideWhetherASampleLoops) {
     const size_t length = Word(module, SampleField(1, SampleLengthAt));
     const size_t loopStart = Word(module, SampleField(1, LoopStartAt));
     EXPECT_EQ(Word(module, SampleField(1, LoopLengthAt)), c.LoopWords);
-    EXPECT_EQ(c.LoopWords > 1 ? loopStart + c.LoopWords : 0u, c.LoopWords > 1 ? length : loopStart)
-        << "a loop ends the sample; a one-shot's loop fields stay at the start";
+    if (c.LoopWords > 1) {
+      EXPECT_EQ(loopStart + c.LoopWords, length) << "the loop ends the sample";
+    } else {
+      EXPECT_EQ(loopStart, 0u);
+    }
   }
 }
 
