@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "shell/MenuItems.h"
 #include "scenarios/RunZarph.h"
 #include "viewers/IssueFiles.h"
 
@@ -181,7 +182,7 @@ TEST_F(TerminalTmux, TheMenuAnArticleAnAnsiScreenThatCannotActAndTheQuit) {
   EXPECT_TRUE(blinkShown && blinkHidden) << "blinking text shows and hides";
 
   pane.Keys({"x"});
-  ASSERT_TRUE(pane.WaitForText("ANSi Screen One")) << "the bar reopens on its box: " << pane.Screen();
+  ASSERT_TRUE(pane.WaitForText(std::string(AnsiMenuItems[0]))) << "the bar reopens on its box: " << pane.Screen();
   pane.Keys({"Right", "Right", "Right", "Enter"});
   ASSERT_TRUE(pane.WaitForText("exit=0", 15s)) << pane.Screen();
   EXPECT_NE(pane.Screen().find("Zarph Magazine Issue #2 · the end"), std::string::npos) << "the exit logo stays";

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -67,6 +68,18 @@ SDL_Point InitialSize(int scale) {
   return {area.w, area.h};
 }
 
+// Without a display SDL falls back on drivers that draw nowhere; a window nobody sees would
+// leave the program waiting for keys that cannot come.
+void RequireDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool invisible = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (invisible && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+    const char* display = SDL_getenv("DISPLAY");
+    throw std::runtime_error(std::string("cannot open a window: no display answers") +
+                             (display != nullptr ? std::string(" at DISPLAY=") + display : std::string()));
+  }
+}
+
 }  // namespace
 
 struct WindowView::Parts {
@@ -85,6 +98,7 @@ struct WindowView::Parts {
 };
 
 WindowView::WindowView(const WindowOptions& options) : parts_(std::make_unique<Parts>()) {
+  RequireDisplay();
   Parts& p = *parts_;
   // The emulated display keeps its own 70 Hz time; waiting for the monitor's refresh at each
   // present would put the monitor's rate in its place.
