@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <sstream>
 
 #include "scenarios/RunZarph.h"
@@ -159,4 +160,23 @@ TEST_F(ShellScenario, ANoSoundTourThroughEveryEntryEndsWithExitCodeZero) {
   EXPECT_EQ(Count(events, "alloc "), Count(events, "free "));
   EXPECT_EQ(Count(events, "music start"), 0);
   EXPECT_NE(run.TextRows()[16].find("Zarph Magazine Issue #2"), std::string::npos);
+}
+
+TEST_F(ShellScenario, AnyKeysInAnyOrderLeaveTheProgramWorking) {
+  // Keys drawn from everything a keyboard sends, pressed at random moments: the run ends
+  // by Quit or at the end of the script, never by a crash, a runtime error or a hang.
+  const char* keys[] = {"<Up>", "<Down>", "<Left>", "<Right>", "<Enter>", "<Esc>", "<PgUp>", "<PgDn>", "<Home>",
+                        "<End>", "<Ins>", "<Del>", "<Backspace>", "<Tab>", "<F1>", "<F10>", "<C-E>", "<C-W>",
+                        "<C-Left>", "<C-Right>", "x", "7", "<x00>", "<xff>", "<s01>"};
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    std::mt19937 random(seed);
+    std::string script = std::string(PastTheIntro) + "<Home> ";
+    for (int i = 0; i < 400; ++i) {
+      script += "+" + std::to_string(random() % 400) + " ";
+      script += random() % 8 == 0 ? "<Enter> " : std::string(keys[random() % std::size(keys)]) + " ";
+    }
+    const ZarphRun run = issue_.Run({"--keys", script, "--max-time", "900000"});
+    EXPECT_TRUE(run.ExitCode == 0 || run.ExitCode == 125) << "seed " << seed << ": " << run.ExitCode << " " << run.Stderr;
+    EXPECT_EQ(run.Trace.find(" error "), std::string::npos) << "seed " << seed;
+  }
 }
