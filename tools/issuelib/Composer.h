@@ -68,6 +68,12 @@ struct Score {
   int OrderLine = 0;
 };
 
+// A fault in a score, with the line it is on.
+struct ScoreError {
+  int Line;
+  std::string What;
+};
+
 // False with `error` as "line N: what is wrong".
 bool ReadScore(const std::string& text, Score& score, std::string& error);
 
