@@ -3,7 +3,8 @@
 #   - the renderer's time for one frame (bench/RenderSpeed.cpp, built against the core);
 #   - the real duration of the intro's 100-step fade and the gallery's 25-step fade, and the
 #     frames shown during them;
-#   - the CPU the process uses while the menu waits for a key, over 10 s;
+#   - the CPU the process uses while the menu waits for a key, over 10 s, and while the
+#     device prompt waits with its blinking cursor;
 #   - the time from a key's arrival in the host to the next frame shown.
 # The keys come from a script in the environment (see WindowAutomation.h); "j" picks
 # "No sound", so no audio thread runs and the idle figure is the host's own.
@@ -36,14 +37,14 @@ for ((y = 0; y < 200; y++)); do
 done >"$work/data/ZARPH.VDF"
 
 # ---- the run ----------------------------------------------------------------------------
-# 0.5 s the device choice; the intro; the menu idle from 6 s to 17 s; 20 keys 300 ms apart;
-# the VGA box, its first picture and back; Quit.
-keys="@500 j @17500"
+# The device choice with its blinking cursor until 6 s; the intro; the menu idle until 22 s;
+# 20 keys 300 ms apart; the VGA box, its first picture and back; Quit.
+keys="@6000 j @22500"
 for ((i = 0; i < 10; i++)); do
   if ((i > 0)); then keys+=" +300"; fi
   keys+=" <Right> +300 <Left>"
 done
-keys+=" @24000 <Right> +300 <Right> +300 <Right> @25000 <Enter> @27000 x @28500 <Right> +300 <Right> +300 <Enter> +8000"
+keys+=" @29000 <Right> +300 <Right> +300 <Right> @30000 <Enter> @32000 x @33500 <Right> +300 <Right> +300 <Enter> +8000"
 
 trace="$work/trace.txt"
 SDL_AUDIODRIVER=dummy ZARPH_WINDOW_KEYS="$keys" \
@@ -53,20 +54,28 @@ SDL_AUDIODRIVER=dummy ZARPH_WINDOW_KEYS="$keys" \
 runner=$!
 while [ ! -s "$work/pid" ]; do sleep 0.05; done
 pid="$(cat "$work/pid")"
+hz="$(getconf CLK_TCK)"
 ticks() {
   [ -r "/proc/$pid/stat" ] || { echo "window-host.sh: the run ended early:" >&2; cat "$work/err" >&2; exit 1; }
   awk '{ print $14 + $15 }' "/proc/$pid/stat"
 }
+cpu() {  # name, seconds, ticks
+  awk -v name="$1" -v s="$2" -v t="$3" -v hz="$hz" \
+    'BEGIN { printf "%s: %.2f %% of one core (%d ticks of 1/%d s in %.1f s)\n", name, 100 * t / hz / s, t, hz, s }'
+}
+sleep 1
+prompt0="$(ticks)"
+sleep 4.5
+prompt1="$(ticks)"
 sleep 6.5
-before="$(ticks)"
+menu0="$(ticks)"
 sleep 10
-after="$(ticks)"
+menu1="$(ticks)"
 wait "$runner" || { echo "window-host.sh: the run failed:" >&2; cat "$work/err" >&2; exit 1; }
-hz="$(getconf CLK_TCK)"
 
-echo "== menu idle, 10 s"
-awk -v t="$((after - before))" -v hz="$hz" \
-  'BEGIN { printf "CPU: %.2f %% of one core (%d ticks of 1/%d s)\n", 100 * t / hz / 10, t, hz }'
+echo "== CPU while the program waits for a key"
+cpu "menu, 10 s" 10 $((menu1 - menu0))
+cpu "device prompt, blinking cursor, 4.5 s" 4.5 $((prompt1 - prompt0))
 
 # The trace: "<ms> <event> ...". A fade starts at the program's mode set (intro) or palette
 # read (gallery), makes one DAC step at each retrace and ends with its last step; each step is
@@ -90,9 +99,9 @@ awk '
   $2 == "dac" { dac[++dacs] = t; lastDac = t }
   $2 == "mode" && $3 == "13" && !introStart { introStart = t }
   $2 == "delay" && $3 == "1500" && !introStop { introStop = lastDac }
-  $2 == "close" && $3 == "ZARPH.002" && t > 24000 && !galleryStart { galleryStart = t }
+  $2 == "close" && $3 == "ZARPH.002" && t > 29000 && !galleryStart { galleryStart = t }
   $2 == "key" && $3 == "78" && !galleryStop { galleryStop = lastDac }
-  $2 == "key" && t >= 17000 && t < 23800 { key[++keys] = t }
+  $2 == "key" && t >= 22000 && t < 28800 { key[++keys] = t }
   END {
     print "== fades"
     fade("intro fade-in, 100 steps", introStart, introStop, 100)

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "platform/Png.h"
 #include "scenarios/RunZarph.h"
@@ -57,6 +58,22 @@ int Spawn(std::vector<std::string> args, const std::vector<std::string>& environ
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The frames of a leak report that lie in the program's own code, symbolised (its sources)
+// or not (its binary).
+std::string LeaksOfTheProgram(const std::string& errors) {
+  std::string own;
+  if (errors.find("LeakSanitizer") == std::string::npos) return own;
+  const std::string sources = (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "src").string();
+  std::istringstream lines(errors);
+  for (std::string line; std::getline(lines, line);) {
+    const bool frame = line.find("    #") == 0;
+    if (frame && (line.find(sources) != std::string::npos || line.find(ZARPH_BINARY) != std::string::npos)) {
+      own += line + "\n";
+    }
+  }
+  return own;
+}
+
 Frame ReadPicture(const std::string& path) {
   Frame frame;
   std::string error;
@@ -98,9 +115,15 @@ TEST(WindowHostTest, TheWindowShowsWhatTheHeadlessHostRenders) {
   const int windowExit =
       Spawn({"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", ZARPH_BINARY, "--window", "--data",
              data, "--trace", trace},
-            {"SDL_AUDIODRIVER=dummy", std::string("ZARPH_WINDOW_KEYS=") + Script, "ZARPH_WINDOW_SHOTS=" + windowShots},
+            {"SDL_AUDIODRIVER=dummy", std::string("ZARPH_WINDOW_KEYS=") + Script, "ZARPH_WINDOW_SHOTS=" + windowShots,
+             // In a sanitizer build: the system's D-Bus and X libraries keep blocks to the end
+             // (SDL unloads the X libraries, so they cannot be told apart by name). Their leaks
+             // are reported without failing the run; the program's own are looked for below.
+             "LSAN_OPTIONS=exitcode=0"},
             issue.Directory() + "/window");
-  ASSERT_EQ(windowExit, 0) << ReadWholeFile(issue.Directory() + "/window.err");
+  const std::string windowErrors = ReadWholeFile(issue.Directory() + "/window.err");
+  ASSERT_EQ(windowExit, 0) << windowErrors;
+  EXPECT_EQ(LeaksOfTheProgram(windowErrors), "");
   const int headlessExit = Spawn({ZARPH_BINARY, "--headless", "--data", data, "--keys", Script, "--dump-dir",
                                   headlessShots, "--png", headlessShots + "/final.png"},
                                  {}, issue.Directory() + "/headless");

@@ -271,6 +271,13 @@ void WindowHost::SaveScreenshot() {
   }
 }
 
+struct DetachedAtEnd {
+  DetachedAtEnd() = default;
+  DetachedAtEnd(const DetachedAtEnd&) = delete;
+  DetachedAtEnd& operator=(const DetachedAtEnd&) = delete;
+  ~DetachedAtEnd() { AttachHost(nullptr); }
+};
+
 std::string RunErrorMessage() {
   const RunErrorReport& error = LastRunError();
   std::string message = error.Report;
@@ -294,6 +301,7 @@ int RunWindowHost(const WindowOptions& options, RunSettings settings, const std:
     auto view = std::make_unique<WindowView>(options);
     SpeakerOutputEnable();
     auto host = std::make_unique<WindowHost>(*view, std::move(automation));
+    const DetachedAtEnd detach;  // before the host goes, however the run ends
     const RunResult result = RunProgram(*host, settings, entry);
     if (!result.Error.empty()) {
       std::fprintf(stderr, "zarph: %s\n", result.Error.c_str());
@@ -304,9 +312,8 @@ int RunWindowHost(const WindowOptions& options, RunSettings settings, const std:
     // A message box would wait for a person that an automated run does not have.
     if (LastRunError().Code != 0 && !automated) view->ShowError(RunErrorMessage());
     if (!host->StopMessage().empty()) std::fprintf(stderr, "%s\n", host->StopMessage().c_str());
+    // The window goes first, so that the screen shows up where the user looks next.
     const std::string screen = TextScreenForTerminal(host->Shown());
-    AttachHost(nullptr);
-    host.reset();
     view.reset();
     if (isatty(STDOUT_FILENO)) {
       std::fwrite(screen.data(), 1, screen.size(), stdout);
@@ -314,7 +321,6 @@ int RunWindowHost(const WindowOptions& options, RunSettings settings, const std:
     }
     return result.ExitCode;
   } catch (const std::runtime_error& failure) {
-    AttachHost(nullptr);
     std::fprintf(stderr, "zarph: %s\n", failure.what());
     return ExitNoWindow;
   }

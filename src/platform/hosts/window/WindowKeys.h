@@ -17,7 +17,8 @@ struct BiosKey {
 
 // A key press, given as SDL's scan code, key code and modifier state (plain integers, so that
 // SDL's header stays out of this one): the pair for a key that types no character of its own
-// (Enter, Esc, the arrows, the function keys, Ctrl with a letter, ...), else nothing.
+// (Enter, Esc, the arrows, the function keys, Ctrl or the left Alt with a letter, ...), else
+// nothing.
 std::optional<BiosKey> KeyPressToBios(int sdlScancode, int sdlKeycode, int sdlModifiers);
 
 // The XT scan code of the key at SDL scan code `sdlScancode`, 0 when the PC had no such key.
