@@ -26,6 +26,8 @@ class FuzzMachine {
     VgaInit();
   }
 
+  const std::string& Directory() const { return directory_; }
+
   void PutFile(const std::string& name, const uint8_t* data, size_t size) {
     const std::string path = directory_ + "/" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
