@@ -1,6 +1,6 @@
 // The whole program in the headless host, on fuzzed ZARPH.TDF, .ADF, .VDF, .001 and .002 and
 // a fixed tour of keys: it must end as the program ends (normally, quietly, or with a runtime
-// error), never otherwise. The input holds five 16-bit little-endian lengths, then the five
+// error), never otherwise. The input holds five 32-bit little-endian lengths, then the five
 // files one after another; what is left over goes to the last of them.
 #include <array>
 #include <cstdint>
@@ -22,10 +22,11 @@ constexpr const char* Tour =
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzMachine& machine = FuzzMachine::Get();
-  size_t at = Files.size() * 2;
+  size_t at = Files.size() * 4;
   if (size < at) return 0;
   for (size_t i = 0; i < Files.size(); ++i) {
-    size_t length = size_t(data[i * 2] | data[i * 2 + 1] << 8);
+    const uint8_t* field = data + i * 4;
+    size_t length = size_t(field[0]) | size_t(field[1]) << 8 | size_t(field[2]) << 16 | size_t(field[3]) << 24;
     if (i + 1 == Files.size() || at + length > size) length = size - at;
     machine.PutFile(Files[i], data + at, length);
     at += length;

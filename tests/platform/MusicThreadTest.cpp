@@ -36,3 +36,20 @@ TEST_F(MusicThreadTest, VolumesChangeWhileTheOutputMixes) {
   MusicShutdown();
   fs::remove_all(dir);
 }
+
+TEST_F(MusicThreadTest, AnOutputThatCannotOpenLeavesTheMusicPlayingSilently) {
+  namespace fs = std::filesystem;
+  const std::string dir = "/tmp/zarph-music-fail-" + std::to_string(getpid());
+  fs::create_directories(dir);
+  fs::copy_file(ZARPH_CORPUS "/mod/jnb_jump.mod", dir + "/ZARPH.003", fs::copy_options::overwrite_existing);
+  SetDataDirectory(dir);
+  MusicConfigure({.System = true, .Null = true});
+  MusicInit();
+  uint16_t status = 99;
+  MusicStart(status, 7, 10000, 0, 4, "ZARPH.003");  // h: an output the system does not have
+  EXPECT_EQ(status, MusicPlaying) << "the program goes on, without sound";
+  MusicSetVolumes(0, 0, 0, 0);
+  MusicStop();
+  MusicShutdown();
+  fs::remove_all(dir);
+}

@@ -1,6 +1,9 @@
 // The program's start as a user meets it: the title, the device choice and the music start.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <random>
 
 #include "scenarios/RunZarph.h"
@@ -141,4 +144,13 @@ TEST(Startup, BadOptionsAreRefusedBeforeAnythingRuns) {
     EXPECT_NE(run.Stderr.find(c.Message), std::string::npos) << run.Stderr;
     EXPECT_TRUE(run.Trace.empty()) << "nothing ran";
   }
+}
+
+TEST(Startup, AClosedStandardOutputChangesNothing) {
+  ScratchIssue issue;
+  const std::string command = std::string(ZARPH_BINARY) + " --headless --data " + issue.Directory() +
+                              "/data --keys i >&- 2>/dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "\"Not a mod\" on the console, then the usual end";
 }
