@@ -8,17 +8,34 @@
 #include "platform/Music.h"
 #include "platform/MachineFixture.h"
 
-using MusicThreadTest = MachineTest;
+namespace {
+
+// A data directory holding a real module as ZARPH.003, and a player that may use the
+// system's outputs.
+class MusicThreadTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    dir_ = "/tmp/zarph-music-thread-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir_);
+    std::filesystem::copy_file(ZARPH_CORPUS "/mod/jnb_jump.mod", dir_ + "/ZARPH.003",
+                               std::filesystem::copy_options::overwrite_existing);
+    SetDataDirectory(dir_);
+    MusicConfigure({.System = true, .Null = true});
+    MusicInit();
+  }
+  void TearDown() override {
+    MusicShutdown();
+    std::filesystem::remove_all(dir_);
+    MachineTest::TearDown();
+  }
+  std::string dir_;
+};
+
+}  // namespace
 
 TEST_F(MusicThreadTest, VolumesChangeWhileTheOutputMixes) {
   if (!AudioOut::SystemAudioAvailable()) GTEST_SKIP() << "no audio output on this system";
-  namespace fs = std::filesystem;
-  const std::string dir = "/tmp/zarph-music-thread-" + std::to_string(getpid());
-  fs::create_directories(dir);
-  fs::copy_file(ZARPH_CORPUS "/mod/jnb_jump.mod", dir + "/ZARPH.003", fs::copy_options::overwrite_existing);
-  SetDataDirectory(dir);
-  MusicConfigure({.System = true, .Null = true});
-  MusicInit();
   uint16_t status = 99;
   MusicStart(status, 0, 10000, 0, 4, "ZARPH.003");  // the system's default output
   ASSERT_EQ(status, MusicPlaying);
@@ -33,23 +50,12 @@ TEST_F(MusicThreadTest, VolumesChangeWhileTheOutputMixes) {
   MusicStop();
   MusicStop();  // harmless when nothing plays
   MusicSetVolumes(255, 255, 255, 255);
-  MusicShutdown();
-  fs::remove_all(dir);
 }
 
 TEST_F(MusicThreadTest, AnOutputThatCannotOpenLeavesTheMusicPlayingSilently) {
-  namespace fs = std::filesystem;
-  const std::string dir = "/tmp/zarph-music-fail-" + std::to_string(getpid());
-  fs::create_directories(dir);
-  fs::copy_file(ZARPH_CORPUS "/mod/jnb_jump.mod", dir + "/ZARPH.003", fs::copy_options::overwrite_existing);
-  SetDataDirectory(dir);
-  MusicConfigure({.System = true, .Null = true});
-  MusicInit();
   uint16_t status = 99;
   MusicStart(status, 7, 10000, 0, 4, "ZARPH.003");  // h: an output the system does not have
   EXPECT_EQ(status, MusicPlaying) << "the program goes on, without sound";
   MusicSetVolumes(0, 0, 0, 0);
   MusicStop();
-  MusicShutdown();
-  fs::remove_all(dir);
 }

@@ -19,13 +19,13 @@ namespace {
 // The intro, every Info and Articles entry, every screen and picture, then Quit.
 std::string Tour() {
   std::string keys = "i +5000 ";
-  for (int i = 1; i <= 3; ++i) keys += (i > 1 ? "<Down> " : "") + std::string("<Enter> <End> <Esc> ");
+  keys += EveryItem(3, "<End> <Esc> ");
   keys += "<Right> ";
-  for (int i = 1; i <= 10; ++i) keys += (i > 1 ? "<Down> " : "") + std::string("<Enter> <End> <Esc> ");
+  keys += EveryItem(10, "<End> <Esc> ");
   keys += "<Right> ";
-  for (int i = 1; i <= 9; ++i) keys += (i > 1 ? "<Down> " : "") + std::string("<Enter> +3000 x ");
+  keys += EveryItem(9, "+3000 x ");
   keys += "<Right> ";
-  for (int i = 1; i <= 6; ++i) keys += (i > 1 ? "<Down> " : "") + std::string("<Enter> +1000 x ");
+  keys += EveryItem(6, "+1000 x ");
   return keys + "<Right> <Right> <Enter> +6000";
 }
 

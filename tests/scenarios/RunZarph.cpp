@@ -55,6 +55,34 @@ bool ZarphRun::TraceHas(const std::string& event) const {
   return false;
 }
 
+std::string EveryItem(int count, const std::string& each) {
+  std::string keys;
+  for (int i = 1; i <= count; ++i) keys += (i > 1 ? "<Down> " : "") + std::string("<Enter> ") + each;
+  return keys;
+}
+
+int RunProcess(std::vector<std::string> args, const std::vector<std::string>& environment, const std::string& outPath,
+               const std::string& errPath) {
+  const pid_t child = fork();
+  if (child == 0) {
+    for (const std::string& variable : environment) putenv(const_cast<char*>(variable.c_str()));
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = open("/dev/null", O_RDONLY);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    dup2(in, STDIN_FILENO);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 ScratchIssue::ScratchIssue() {
   char pattern[] = "/tmp/zarph-scenario-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a scratch directory");
@@ -82,25 +110,10 @@ ZarphRun ScratchIssue::Run(const std::vector<std::string>& arguments) const {
   std::vector<std::string> args = {ZARPH_BINARY, "--headless", "--data", dir_ + "/data", "--dump", dump,
                                    "--trace", trace, "--dump-dir", dir_};
   args.insert(args.end(), arguments.begin(), arguments.end());
-  const pid_t child = fork();
-  if (child == 0) {
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = open("/dev/null", O_RDONLY);
-    dup2(o, STDOUT_FILENO);
-    dup2(e, STDERR_FILENO);
-    dup2(in, STDIN_FILENO);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
+  const int status = RunProcess(std::move(args), {}, out, err);
   ZarphRun run;
   run.DumpDirectory = dir_;
-  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.ExitCode = status;
   run.Stdout = ReadWholeFile(out);
   run.Stderr = ReadWholeFile(err);
   run.Dump = ReadWholeFile(dump);

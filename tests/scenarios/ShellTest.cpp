@@ -140,13 +140,13 @@ TEST_F(ShellScenario, EveryRunStartsWithTheBuiltInSettings) {
 
 TEST_F(ShellScenario, ANoSoundTourThroughEveryEntryEndsWithExitCodeZero) {
   std::string keys = PastTheIntro;
-  for (int i = 1; i <= 3; ++i) keys += (i > 1 ? "<Down> " : "") + std::string("<Enter> <PgDn> <Esc> ");
+  keys += EveryItem(3, "<PgDn> <Esc> ");
   keys += "<Right> ";
-  for (int i = 1; i <= 10; ++i) keys += (i > 1 ? "<Down> " : "") + std::string("<Enter> <End> <Esc> ");
+  keys += EveryItem(10, "<End> <Esc> ");
   keys += "<Right> ";
-  for (int i = 1; i <= 9; ++i) keys += (i > 1 ? "<Down> " : "") + std::string("<Enter> +2000 <Up> ");
+  keys += EveryItem(9, "+2000 <Up> ");
   keys += "<Right> ";
-  for (int i = 1; i <= 6; ++i) keys += (i > 1 ? "<Down> " : "") + std::string("<Enter> +1000 x ");
+  keys += EveryItem(6, "+1000 x ");
   keys += "<Right> <Enter> <Down> <Enter> <Enter> <Down> <Enter> <Enter> <Right> <Enter> +6000";
   const ZarphRun run = Run(keys);
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;

@@ -38,24 +38,7 @@ bool OnPath(const std::string& program) {
 
 // Runs `args` with `environment` added, standard output and error to files; its exit status.
 int Spawn(std::vector<std::string> args, const std::vector<std::string>& environment, const std::string& outputs) {
-  const pid_t child = fork();
-  if (child == 0) {
-    for (const std::string& variable : environment) putenv(const_cast<char*>(variable.c_str()));
-    const int out = open((outputs + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open((outputs + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = open("/dev/null", O_RDONLY);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    dup2(in, STDIN_FILENO);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return RunProcess(std::move(args), environment, outputs + ".out", outputs + ".err");
 }
 
 // The frames of a leak report that lie in the program's own code, symbolised (its sources)

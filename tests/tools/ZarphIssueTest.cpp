@@ -128,13 +128,13 @@ TEST(ZarphIssue, BuildReportsWhatIsWrongWithTheSources) {
 
 TEST(ZarphIssue, TheReaderToursTheWholeBuiltIssue) {
   std::string keys = "i +5000 ";
-  for (int i = 1; i <= 3; ++i) keys += (i > 1 ? "<Down> " : "") + std::string("<Enter> <End> <Esc> ");
+  keys += EveryItem(3, "<End> <Esc> ");
   keys += "<Right> ";
-  for (int i = 1; i <= 10; ++i) keys += (i > 1 ? "<Down> " : "") + std::string("<Enter> <PgDn> <End> <Esc> ");
+  keys += EveryItem(10, "<PgDn> <End> <Esc> ");
   keys += "<Right> ";
-  for (int i = 1; i <= 9; ++i) keys += (i > 1 ? "<Down> " : "") + std::string("<Enter> +8000 x ");
+  keys += EveryItem(9, "+8000 x ");
   keys += "<Right> ";
-  for (int i = 1; i <= 6; ++i) keys += (i > 1 ? "<Down> " : "") + std::string("<Enter> +1000 x ");
+  keys += EveryItem(6, "+1000 x ");
   keys += "<Right> <Enter> <Down> <Enter> <Enter> <Down> <Enter> <Enter> <Right> <Enter> +6000";
   ScratchIssue scratch;
   for (const auto& file : fs::directory_iterator(ZARPH_SAMPLE_ISSUE)) scratch.CopyFrom(file.path().string(), file.path().filename().string());

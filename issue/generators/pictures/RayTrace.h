@@ -10,6 +10,7 @@
 #include "Canvas.h"
 #include "SharedPalette.h"
 #include "Vec3.h"
+#include "View.h"
 
 namespace Pictures {
 
@@ -135,20 +136,7 @@ inline Canvas RenderRayTrace(const Palette& palette) {
   const Vec3 eye{0.4, 2.0, -7.2};
   const CameraFrame camera(eye, Vec3{0, 0.95, 0});
   const StillLife scene;
-  PaletteMapper mapper(palette);
-  Canvas canvas;
-  for (int y = 0; y < CanvasHeight; ++y) {
-    for (int x = 0; x < CanvasWidth; ++x) {
-      Colour sum;
-      for (int s = 0; s < Samples * Samples; ++s) {
-        const double u = (x + (s % Samples + 0.5) / Samples) / CanvasWidth * 2 - 1;
-        const double v = (CanvasHeight - 2 * (y + (s / Samples + 0.5) / Samples)) / CanvasWidth;
-        sum += scene.Trace(eye, camera.Ray(u, v, FieldOfView), Bounces);
-      }
-      canvas.At(x, y) = mapper.Map(sum * (1.0 / (Samples * Samples)), x, y, RampDither);
-    }
-  }
-  return canvas;
+  return RenderView(palette, Samples, camera, FieldOfView, [&](const Vec3& ray) { return scene.Trace(eye, ray, Bounces); });
 }
 
 }  // namespace Pictures

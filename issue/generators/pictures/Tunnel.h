@@ -8,6 +8,7 @@
 #include "Canvas.h"
 #include "SharedPalette.h"
 #include "Vec3.h"
+#include "View.h"
 
 namespace Pictures {
 
@@ -70,20 +71,7 @@ inline Canvas RenderTunnel(const Palette& palette) {
   constexpr double HalfWidth = 0.78;  // of the view at unit distance: a wide lens
   const Vec3 eye{0.28, -0.16, 0};
   const CameraFrame camera(eye, Vec3{0.05, 0.02, 6});
-  PaletteMapper mapper(palette);
-  Canvas canvas;
-  for (int y = 0; y < CanvasHeight; ++y) {
-    for (int x = 0; x < CanvasWidth; ++x) {
-      Colour sum;
-      for (int s = 0; s < Samples * Samples; ++s) {
-        const double u = (x + (s % Samples + 0.5) / Samples) / CanvasWidth * 2 - 1;
-        const double v = (CanvasHeight - 2 * (y + (s / Samples + 0.5) / Samples)) / CanvasWidth;
-        sum += ShadeTunnel(HitTunnel(eye, camera.Ray(u, v, HalfWidth)));
-      }
-      canvas.At(x, y) = mapper.Map(sum * (1.0 / (Samples * Samples)), x, y, RampDither);
-    }
-  }
-  return canvas;
+  return RenderView(palette, Samples, camera, HalfWidth, [&](const Vec3& ray) { return ShadeTunnel(HitTunnel(eye, ray)); });
 }
 
 }  // namespace Pictures
