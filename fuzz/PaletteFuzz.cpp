@@ -1,8 +1,8 @@
 // Any bytes as the palette file, with any entry count.
-#include "fuzz/FuzzMachine.h"
+#include "platform/hosts/headless/ScratchMachine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzMachine& machine = FuzzMachine::Get();
+  ScratchMachine& machine = ScratchMachine::Get();
   machine.Reset();
   const uint16_t count = size >= 2 ? uint16_t(data[0] | data[1] << 8) : 256;
   machine.PutFile("ZARPH.002", data, size);

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <string>
 
-#include "fuzz/FuzzMachine.h"
+#include "platform/hosts/headless/ScratchMachine.h"
 #include "vga/PictureLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzMachine& machine = FuzzMachine::Get();
+  ScratchMachine& machine = ScratchMachine::Get();
   machine.Reset();
   machine.PutFile("ZARPH.001", data, size);
   EnterGraphicsMode(2);

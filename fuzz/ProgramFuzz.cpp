@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/FuzzMachine.h"
+#include "platform/hosts/headless/ScratchMachine.h"
 #include "platform/RunProgram.h"
 #include "shell/Shell.h"
 
@@ -21,7 +21,7 @@ constexpr const char* Tour =
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzMachine& machine = FuzzMachine::Get();
+  ScratchMachine& machine = ScratchMachine::Get();
   size_t at = Files.size() * 4;
   if (size < at) return 0;
   for (size_t i = 0; i < Files.size(); ++i) {

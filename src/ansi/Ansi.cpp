@@ -251,6 +251,8 @@ void TakeParameterChar(char c) {
   }
 }
 
+bool StartsSomething(char c) { return c == Escape || c == FormFeed || c == Bell; }
+
 void TakeText(char c) {
   HeldChars.Truncate(0);  // a sequence's held characters begin after its ESC
   if (c == Escape) {
@@ -281,7 +283,37 @@ void AnsiReset() {
 }
 
 void AnsiWrite(std::string_view text) {
-  for (char c : text.substr(0, WriteCapacity)) AnsiWriteChar(c);
+  text = text.substr(0, WriteCapacity);
+  size_t at = 0;
+  while (at < text.size()) {
+    // Outside a sequence, a run of characters that start nothing goes to the console at
+    // once, as the same characters one by one would: each would be held and dropped again.
+    if (ParserState == AnsiParseState::Idle) {
+      size_t end = at;
+      while (end < text.size() && !StartsSomething(text[end])) ++end;
+      if (end > at) {
+        HeldChars.Truncate(0);
+        WriteText(text.substr(at, end - at));
+        at = end;
+        continue;
+      }
+    } else if (ParserState != AnsiParseState::GotEscape) {
+      // A parameter's digits, taken as one by one, without a call for each.
+      ShortString<AnsiParamDigits>& slot = ParamText[ParamCount - 1];
+      size_t end = at;
+      while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+        HeldChars.Append(text[end]);
+        slot.Append(text[end]);  // a full slot drops the digit
+        ++end;
+      }
+      if (end > at) {
+        ParserState = AnsiParseState::GotDigit;
+        at = end;
+        continue;
+      }
+    }
+    AnsiWriteChar(text[at++]);
+  }
 }
 
 void AnsiWriteChar(char c) {

@@ -13,6 +13,7 @@
 // Keyboard: the BIOS buffer holds (character, scan code) pairs. An extended key has the
 // character 0; ReadKeyChar gives the 0 first and the scan code on the next call.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/Machine.h"
 #include "platform/Trace.h"
@@ -23,6 +24,7 @@ constexpr uint8_t SixBitMask = 0x3F;
 constexpr uint8_t DisplayDisabledBit = 0x01;  // set while the beam is blanked
 constexpr uint8_t ModeDontClearBit = 0x80;    // AL bit 7 of a mode set keeps video memory
 constexpr uint16_t VideoMemoryBytes = 0xFFFF;
+constexpr size_t TextMemoryBytes = 0x8000;  // the text window at B800h: eight pages of 80 x 25
 constexpr uint8_t CursorHiddenBit = 0x20;  // bit 5 of CH
 
 struct RetracePoll {
@@ -80,10 +82,12 @@ void SetVideoMode(uint8_t al) {
   if (mode == TextMode80x25) {
     if (clear) {
       // The BIOS blanks text memory with light grey spaces (0720h).
-      uint8_t* text = MemBlock(TextSegment, 0, 0x8000);
-      for (int i = 0; i < 0x8000; i += 2) {
-        text[i] = ' ';
-        text[i + 1] = StartAttribute;
+      // One cell, then the filled part copied onto what follows it until all is filled.
+      uint8_t* text = MemBlock(TextSegment, 0, TextMemoryBytes);
+      text[0] = ' ';
+      text[1] = StartAttribute;
+      for (size_t filled = 2; filled < TextMemoryBytes; filled *= 2) {
+        std::memcpy(text + filled, text, std::min(filled, TextMemoryBytes - filled));
       }
     }
     m.Dac = TextModeDac();

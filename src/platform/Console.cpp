@@ -34,8 +34,12 @@ void FillRow(int y, int fromX, int toX) {
 void ScrollWindowUp() {
   MachineState& m = Machine();
   const int width = m.WindowRight - m.WindowLeft + 1;
-  for (int y = m.WindowTop; y < m.WindowBottom; ++y) {
-    std::copy_n(Cell(m.WindowLeft, y + 1), width * 2, Cell(m.WindowLeft, y));
+  if (width == TextColumns) {  // whole rows lie one after another: one move
+    std::copy_n(Cell(0, m.WindowTop + 1), (m.WindowBottom - m.WindowTop) * TextColumns * 2, Cell(0, m.WindowTop));
+  } else {
+    for (int y = m.WindowTop; y < m.WindowBottom; ++y) {
+      std::copy_n(Cell(m.WindowLeft, y + 1), width * 2, Cell(m.WindowLeft, y));
+    }
   }
   FillRow(m.WindowBottom, m.WindowLeft, m.WindowRight);
 }

@@ -10,7 +10,7 @@
 namespace {
 
 // Held on the heap: the state carries a megabyte of memory.
-std::unique_ptr<MachineState> State = std::make_unique<MachineState>();
+const std::unique_ptr<MachineState> State = std::make_unique<MachineState>();
 Host* AttachedHost = nullptr;
 uint64_t Waits = 0;
 
@@ -24,7 +24,7 @@ uint8_t EgaLevel(int primary, int secondary) { return uint8_t(42 * primary + 21 
 
 }  // namespace
 
-MachineState& Machine() { return *State; }
+MachineState& MachineOfTheRun = *State;
 
 void AttachHost(Host* host) { AttachedHost = host; }
 
@@ -53,7 +53,9 @@ void HostIdlePoll() {
 }
 
 void ResetMachine(uint32_t heapBytes) {
-  State = std::make_unique<MachineState>();
+  // Built anew where it is: everything zero or at its default, and no megabyte to allocate.
+  std::destroy_at(State.get());
+  std::construct_at(State.get());
   ResetMemory(heapBytes);
   State->EquipmentWord = ColourEquipmentWord;
   Waits = 0;

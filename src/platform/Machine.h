@@ -78,8 +78,10 @@ struct MachineState {
   uint16_t ToneHz = 0;  // 0 while the speaker is off
 };
 
-// The one machine of the run.
-MachineState& Machine();
+// The one machine of the run: allocated once, powered on again in place, so the reference
+// stays good for the whole run (and the hot paths need no call to reach it).
+extern MachineState& MachineOfTheRun;
+inline MachineState& Machine() { return MachineOfTheRun; }
 
 // The heap a program finds free: conventional memory from 64 KiB up to 640 KiB.
 constexpr uint32_t FullHeapBytes = 0x90000;

@@ -19,8 +19,19 @@ namespace {
 
 constexpr int VersionOffset = 1;
 
+constexpr int WindowBytes = 0x10000;  // what a 16-bit offset reaches
+
 void WritePixels(uint8_t value, int count) {
-  for (int i = 0; i < count; ++i) Mem(DrawTarget.Segment, OutputOffset++) = value;
+  if (count == 1) {  // most bytes of a photograph are single pixels
+    Mem(DrawTarget.Segment, OutputOffset++) = value;
+    return;
+  }
+  while (count > 0) {  // a run that reaches the window's end goes on at its start
+    const int length = std::min(count, WindowBytes - OutputOffset);
+    std::fill_n(MemBlock(DrawTarget.Segment, OutputOffset, size_t(length)), length, value);
+    OutputOffset = uint16_t(OutputOffset + length);
+    count -= length;
+  }
 }
 
 }  // namespace

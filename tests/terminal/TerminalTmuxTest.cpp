@@ -1,12 +1,16 @@
 // The terminal host as a person meets it: zarph --terminal in a tmux pane of 80 × 25, keys
 // sent to it, its screen read back. Skipped where tmux is missing.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "shell/MenuItems.h"
@@ -40,6 +44,14 @@ std::string Output(const std::vector<std::string>& arguments, int& status) {
   close(out[0]);
   waitpid(child, &status, 0);
   return text;
+}
+
+// The last events of a trace, to show where a run stood.
+std::string TraceTail(const std::string& path, size_t lines = 30) {
+  const std::string text = ReadWholeFile(path);
+  size_t at = text.size();
+  for (size_t n = 0; n <= lines && at != std::string::npos && at > 0; ++n) at = text.rfind('\n', at - 1);
+  return "\nlast events:\n" + text.substr(at == std::string::npos ? 0 : at + 1);
 }
 
 bool TmuxInstalled() {
@@ -221,4 +233,52 @@ TEST_F(TerminalTmux, TermAndHangUpEndTheRunAndRestoreTheTerminal) {
     EXPECT_TRUE(pane.WaitForText("exit=" + std::to_string(128 + signal), 5s)) << pane.Screen();
     ExpectRestored(pane);
   }
+}
+
+// An output that dies while the music plays (a headset pulled out, a sound server gone): the
+// system's file output writes into a pipe whose reader takes half a second of sound and
+// leaves. The music goes silent and the reader goes on to its end as before.
+TEST_F(TerminalTmux, AnAudioOutputThatFailsMidRunLeavesTheRunGoingSilently) {
+  const std::string pipePath = issue_.Directory() + "/sound";
+  ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0) << strerror(errno);
+  // About half a second of 16-bit stereo at 48 kHz, then the pipe's far end is closed.
+  constexpr size_t BytesBeforeTheFault = 96 * 1024;
+  std::future<size_t> heard = std::async(std::launch::async, [&] {
+    // No wait for the writer; and no copy of the reading end in the tmux server started
+    // meanwhile, or the pipe would never lose its reader.
+    const int fd = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return size_t{0};
+    size_t total = 0;
+    char buffer[8192];
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (total < BytesBeforeTheFault && std::chrono::steady_clock::now() < end) {
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        total += size_t(n);
+      } else {
+        std::this_thread::sleep_for(5ms);
+      }
+    }
+    close(fd);
+    return total;
+  });
+
+  issue_.CopyFrom(ZARPH_CORPUS "/mod/jnb_jump.mod", "ZARPH.003");
+  TmuxPane pane(issue_.Directory(), "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + pipePath);
+  const std::string errors = issue_.Directory() + "/stderr", trace = issue_.Directory() + "/trace";
+  pane.Type(Command() + " --trace " + trace + " 2>" + errors + "; echo exit=$?");
+  ASSERT_TRUE(pane.WaitForText("a.    Default system output", 10s)) << pane.Screen();
+  pane.Keys({"a"});
+  ASSERT_GE(heard.get(), BytesBeforeTheFault) << "the music played before its output failed: " << pane.Screen();
+  ASSERT_TRUE(pane.WaitForText("Welcome To Zarph", 15s)) << pane.Screen();
+
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.WaitForText("Title: Article 1")) << pane.Screen();
+  pane.Keys({"Escape"});
+  ASSERT_TRUE(pane.WaitForText("Welcome To Zarph")) << pane.Screen();
+  pane.Keys({"Left", "Enter"});
+  ASSERT_TRUE(pane.WaitForText("exit=0", 15s)) << "the quit's music fade does not wait on a lost output: "
+                                                 << pane.Screen() << TraceTail(trace);
+  ExpectRestored(pane);
+  EXPECT_EQ(ReadWholeFile(errors).find("zarph:"), std::string::npos) << ReadWholeFile(errors);
 }

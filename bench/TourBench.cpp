@@ -1,0 +1,120 @@
+// The whole program: the headless host tours every menu entry of the sample issue (every
+// article paged to its end, every ANSI screen and picture looked at, the three dialogs, Quit),
+// about five minutes of the program's own time. Measured from outside, as a user runs it:
+// the wall time of the process and its peak resident memory.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/Bench.h"
+
+namespace {
+
+// The sample issue's menus: the magazine's own pages, the articles, the ANSI screens, the
+// pictures; then the settings and Quit.
+constexpr int OwnPages = 3, Articles = 10, AnsiScreens = 9, Pictures = 6;
+
+std::string EveryItem(int count, const std::string& each) {
+  std::string keys;
+  for (int i = 1; i <= count; ++i) keys += (i > 1 ? "<Down> " : "") + std::string("<Enter> ") + each;
+  return keys;
+}
+
+std::string TourScript() {
+  const std::string reading = "<PgDn> <PgDn> <PgDn> <End> <Home> <Esc> ";
+  std::string keys = "j +5000 ";
+  keys += EveryItem(OwnPages, reading);
+  keys += "<Right> ";
+  keys += EveryItem(Articles, reading);
+  keys += "<Right> ";
+  keys += EveryItem(AnsiScreens, "+10000 x ");
+  keys += "<Right> ";
+  keys += EveryItem(Pictures, "+9000 x ");
+  keys += "<Right> <Enter> <Down> <Enter> <Enter> <Down> <Enter> <Enter> <Right> <Enter> +6000";
+  return keys;
+}
+
+struct RunResult {
+  int Status = -1;
+  double WallSeconds = 0;
+  long PeakKiB = 0;
+};
+
+RunResult RunTour(const std::string& keysFile, const std::string& trace) {
+  std::vector<std::string> args = {ZARPH_BINARY, "--headless", "--data", ZARPH_SAMPLE_ISSUE, "--keys-file", keysFile};
+  if (!trace.empty()) args.insert(args.end(), {"--trace", trace});
+  RunResult result;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int quiet = open("/dev/null", O_RDWR);
+    dup2(quiet, STDIN_FILENO);
+    dup2(quiet, STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return result;
+  result.WallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.PeakKiB = usage.ru_maxrss;
+  return result;
+}
+
+// The program's own time at its end: the first field of the trace's last event.
+double ProgramSeconds(const std::string& trace) {
+  std::ifstream in(trace);
+  std::string line, last;
+  while (std::getline(in, line)) {
+    if (!line.empty()) last = line;
+  }
+  return last.empty() ? 0 : std::stod(last) / 1000;
+}
+
+void HeadlessTour(benchmark::State& state) {
+  char pattern[] = "/tmp/zarph-tour-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    state.SkipWithError("cannot make a scratch directory");
+    return;
+  }
+  const std::string directory = pattern;
+  const std::string keysFile = directory + "/tour.keys", trace = directory + "/trace.txt";
+  std::ofstream(keysFile) << TourScript() << "\n";
+
+  // One run with the trace, outside the timing, tells the program's own time.
+  const RunResult traced = RunTour(keysFile, trace);
+  const double programSeconds = ProgramSeconds(trace);
+  long peakKiB = 0;
+  for (auto _ : state) {
+    const RunResult run = RunTour(keysFile, "");
+    if (run.Status != 0 || traced.Status != 0) {
+      state.SkipWithError(("the tour ended with status " + std::to_string(run.Status)).c_str());
+      break;
+    }
+    state.SetIterationTime(run.WallSeconds);
+    peakKiB = std::max(peakKiB, run.PeakKiB);
+  }
+  state.counters["peak_MiB"] = double(peakKiB) / 1024;
+  state.counters["program_s"] = programSeconds;
+  std::remove(keysFile.c_str());
+  std::remove(trace.c_str());
+  rmdir(directory.c_str());
+}
+
+}  // namespace
+
+void RegisterTourBenchmarks() {
+  benchmark::RegisterBenchmark("tour/headless, every menu entry", HeadlessTour)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
