@@ -7,9 +7,9 @@
 #     manual pages render without a warning and name every option of --help;
 #   - `cmake --install --prefix DIR` installs the same files, the desktop entry naming DIR.
 #
-# usage: package-test.sh BUILD_DIR SOURCE_DIR VERSION
+# usage: package-test.sh BUILD_DIR SOURCE_DIR VERSION [CMAKE CPACK]
 set -euo pipefail
-build=$1 source=$2 version=$3
+build=$1 source=$2 version=$3 cmake=${4:-cmake} cpack=${5:-cpack}
 here="$(cd "$(dirname "$0")" && pwd)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,7 +22,7 @@ fail() {
 # The regular files and links of a tree or a package listing, as ./usr/... paths, sorted.
 expected=$(grep -v '^#' "$here/expected-files.txt" | sort)
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
+"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack could not make the package"; exit 1; }
 deb=$(echo "$work"/out/zarph_"$version"_*.deb)
 [ -f "$deb" ] || { fail "no package zarph_${version}_ARCH.deb in $work/out"; exit 1; }
@@ -85,7 +85,7 @@ for page in man6/zarph.6 man1/zarph-issue.1; do
 done
 
 prefix="$work/prefix dir"
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; fail "cmake --install failed"; }
 installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./|./usr/|' | sort)
 if [ "$installed" != "$expected" ]; then
