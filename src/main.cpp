@@ -57,8 +57,16 @@ constexpr std::string_view Usage =
     "  --max-time MS         stop after this much virtual time (600000)\n"
     "  --realtime            run the headless host on the real clock\n"
     "\n"
-    "Exit status: the program's own (0 when it ends by itself, a runtime error's code),\n"
-    "2 for a usage error, 124 when --max-time ran out, 125 at the end of the key script.\n";
+    "Exit status:\n"
+    "  0                     the magazine ended by itself (Quit, a failed music start)\n"
+    "  1                     no window could be opened\n"
+    "  2                     a usage error; also runtime error 2, a missing file\n"
+    "  3-203                 a runtime error: its code (3, 4, 5, 100, 103, 203)\n"
+    "  124                   the headless host's --max-time ran out\n"
+    "  125                   the headless host's key script was used up\n"
+    "  128+N                 the terminal host was ended by signal N\n"
+    "\n"
+    "The keys, the files and the runtime errors: man 6 zarph.\n";
 
 struct Options {
   enum class HostKind { Default, Window, Terminal, Headless } Host = HostKind::Default;
@@ -160,20 +168,33 @@ bool IsDirectory(const std::string& path) {
 
 std::string ReadKeysFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) UsageError("cannot read the key script file " + path + ": " + std::strerror(errno));
+  if (!file) {
+    UsageError("cannot read the key script file " + path + ": " + std::strerror(errno) +
+               "; give --keys-file a file that exists, or the script itself with --keys");
+  }
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
 }
 
+// A dump or picture asked for that could not be written; the run itself is not affected.
+void ReportWriteFailure(const std::string& error, const char* option) {
+  std::fprintf(stderr, "zarph: %s; give %s a file in a folder that exists and that you may write to\n", error.c_str(),
+               option);
+}
+
 void ReportRunError() {
   const RunErrorReport& error = LastRunError();
   if (error.Code == 0) return;
-  std::fprintf(stderr, "%s\nzarph: runtime error %d: %s\n", error.Report.c_str(), error.Code, error.Reason.c_str());
+  std::fprintf(stderr, "%s\nzarph: runtime error %d: %s\nzarph: %s\n", error.Report.c_str(), error.Code,
+               error.Reason.c_str(), RunErrorAdvice(error.Code, GetDataDirectory()).c_str());
 }
 
 int RunHeadless(const Options& o, RunSettings settings) {
-  if (!IsDirectory(o.DumpDirectory)) UsageError("the dump directory " + o.DumpDirectory + " does not exist");
+  if (!IsDirectory(o.DumpDirectory)) {
+    UsageError("the dump directory " + o.DumpDirectory + " does not exist: make it first, or give --dump-dir a folder "
+               "that exists");
+  }
   HeadlessOptions headless;
   const std::string script = o.KeysFile ? ReadKeysFile(*o.KeysFile) : o.Keys.value_or("");
   std::string error;
@@ -187,8 +208,8 @@ int RunHeadless(const Options& o, RunSettings settings) {
   const RunResult result = RunProgram(host, settings, [] { ShellMain(); });
   if (!result.Error.empty()) UsageError(result.Error);
   std::fflush(stdout);
-  if (o.DumpPath && !WriteScreenDump(*o.DumpPath, error)) std::fprintf(stderr, "zarph: %s\n", error.c_str());
-  if (o.PngPath && !WriteDisplayPng(*o.PngPath, host.NowNs(), error)) std::fprintf(stderr, "zarph: %s\n", error.c_str());
+  if (o.DumpPath && !WriteScreenDump(*o.DumpPath, error)) ReportWriteFailure(error, "--dump");
+  if (o.PngPath && !WriteDisplayPng(*o.PngPath, host.NowNs(), error)) ReportWriteFailure(error, "--png");
   ReportRunError();
   if (!host.StopMessage().empty()) std::fprintf(stderr, "%s\n", host.StopMessage().c_str());
   return result.ExitCode;
@@ -199,7 +220,8 @@ int RunHeadless(const Options& o, RunSettings settings) {
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   if (!IsDirectory(options.DataDirectory)) {
-    UsageError("the data directory " + options.DataDirectory + " does not exist or is not a directory");
+    UsageError("the data directory " + options.DataDirectory +
+               " does not exist or is not a directory; give --data the folder that holds the issue's ZARPH.* files");
   }
   RunSettings settings;
   settings.DataDirectory = options.DataDirectory;

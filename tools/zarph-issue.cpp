@@ -1,4 +1,5 @@
 // zarph-issue: builds, checks and extracts the six data files of an issue of the magazine.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,17 +24,22 @@ constexpr const char* Usage =
     "       zarph-issue extract DIR OUTDIR\n"
     "Build, check and extract the six data files of an issue of Zarph Magazine.\n"
     "\n"
-    "  build     make ZARPH.TDF, .ADF, .VDF, .001, .002 and .003 in OUTDIR from the\n"
-    "            catalogue.txt in SOURCES and the files it names; --sources names a\n"
-    "            further folder to look for sources in (generated ones, say)\n"
-    "  check     check the six files in DIR; one line per fault\n"
-    "  extract   export the six files in DIR as sources into OUTDIR: articles as text,\n"
-    "            screens as .ans and PNG, pictures as PNG, the music as a module and a\n"
-    "            WAV, and a catalogue that build takes back\n"
-    "  --help    show this help and exit\n"
-    "  --version show the version and exit\n"
+    "Commands:\n"
+    "  build SOURCES OUTDIR  make the six files in OUTDIR from SOURCES/catalogue.txt\n"
+    "  check DIR             check the six files in DIR, one line per fault\n"
+    "  extract DIR OUTDIR    export the six files in DIR as sources that build takes back\n"
     "\n"
-    "Exit status: 0 success, 1 faults found or the work failed, 2 a usage error.\n";
+    "Options:\n"
+    "  --sources DIR         with build: a further folder to look for sources in\n"
+    "  --help                show this help and exit\n"
+    "  --version             show the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0                     success; check found no fault\n"
+    "  1                     check found faults, or build or extract failed\n"
+    "  2                     a usage error\n"
+    "\n"
+    "The catalogue, source and score formats: man 1 zarph-issue.\n";
 
 [[noreturn]] void UsageError(const std::string& message) {
   std::fprintf(stderr, "zarph-issue: %s\nTry 'zarph-issue --help' for more information.\n", message.c_str());
@@ -67,7 +73,11 @@ int Check(const std::vector<std::string>& args) {
   if (args.size() != 1) UsageError("check takes one folder");
   const std::vector<std::string> faults = CheckIssue(args[0]);
   for (const std::string& fault : faults) std::printf("%s\n", fault.c_str());
-  if (faults.empty()) std::printf("%s: no faults\n", args[0].c_str());
+  if (faults.empty()) {
+    std::printf("%s: no faults\n", args[0].c_str());
+  } else {
+    std::printf("%s: %zu fault%s\n", args[0].c_str(), faults.size(), faults.size() == 1 ? "" : "s");
+  }
   return faults.empty() ? 0 : ExitFaults;
 }
 
@@ -87,7 +97,8 @@ int main(int argc, char** argv) {
   if (argc < 2) UsageError("say what to do: build, check or extract");
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
-  if (command == "--help") {
+  const bool help = command == "--help" || std::find(args.begin(), args.end(), "--help") != args.end();
+  if (help) {
     std::fputs(Usage, stdout);
     return 0;
   }

@@ -24,3 +24,7 @@ struct RunResult {
 // leaves the machine as the program left it for the host to show or dump. The music is
 // stopped whatever happened.
 RunResult RunProgram(Host& host, const RunSettings& settings, const std::function<void()>& entry);
+
+// What the user can do about a runtime error of `code` in a run on `dataDirectory`: one
+// sentence for the line after the error's report on standard error or in a message box.
+std::string RunErrorAdvice(int code, const std::string& dataDirectory);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "scenarios/RunZarph.h"
 #include "viewers/IssueFiles.h"
@@ -131,4 +132,39 @@ TEST_F(FaultTest, APaletteAboveSixBitsAndPictureRunsPastTheWindow) {
   const Outcome got = Tour(issue);
   EXPECT_EQ(got.ExitCode, 0);
   EXPECT_FALSE(got.Report);
+}
+
+TEST_F(FaultTest, ARuntimeErrorSaysOnStandardErrorWhatFailedAndWhatToDo) {
+  struct Case {
+    const char* What;
+    std::function<void(const std::string& archive)> Damage;
+    int Code;
+    const char* Failed;  // the line after the report: what failed and why
+    const char* Advice;  // the line after that
+  };
+  const Case cases[] = {
+      {"missing", [](const std::string& p) { fs::remove(p); }, 2, "ZARPH.TDF: open: No such file", "--data DIR"},
+      {"cut", [](const std::string& p) { fs::resize_file(p, 100); }, 100, "ZARPH.TDF: read: the file ends too soon",
+       "names what is wrong"},
+      {"a directory", [](const std::string& p) { fs::remove(p), fs::create_directory(p); }, 5,
+       "ZARPH.TDF: open: it is a directory", "a regular file"},
+  };
+  for (const Case& c : cases) {
+    ScratchIssue issue;
+    Fill(issue);
+    c.Damage(Path(issue, "ZARPH.TDF"));
+    const ZarphRun run = issue.Run({"--keys", "j +5000 <Right> <Enter>"});
+    EXPECT_EQ(run.ExitCode, c.Code) << c.What;
+    const std::string code = std::to_string(c.Code);
+    const std::string failed = "zarph: runtime error " + code + ": " + c.Failed;
+    const std::string advice = "zarph-issue check " + issue.Directory() + "/data";
+    const size_t report = run.Stderr.find("Runtime error " + code + " at ");
+    ASSERT_NE(report, std::string::npos) << c.What << ": " << run.Stderr;
+    EXPECT_NE(run.Stderr.find(failed, report), std::string::npos) << c.What << ": " << run.Stderr;
+    const size_t advised = run.Stderr.find("\nzarph: ", run.Stderr.find(failed, report) + 1);
+    ASSERT_NE(advised, std::string::npos) << c.What << ": " << run.Stderr;
+    const std::string adviceLine = run.Stderr.substr(advised + 1, run.Stderr.find('\n', advised + 1) - advised - 1);
+    EXPECT_NE(adviceLine.find(c.Advice), std::string::npos) << c.What << ": " << adviceLine;
+    EXPECT_NE(adviceLine.find(advice), std::string::npos) << c.What << ": the check of the data directory";
+  }
 }

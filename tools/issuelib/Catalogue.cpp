@@ -1,5 +1,7 @@
 #include "issuelib/Catalogue.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -76,7 +78,8 @@ bool ParseCatalogue(const std::string& text, Catalogue& catalogue, std::string& 
 bool ReadCatalogue(const std::string& path, Catalogue& catalogue, std::string& error) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    error = "cannot read the catalogue " + path;
+    error = "cannot read the catalogue " + path + ": " + std::strerror(errno) +
+            "; SOURCES must be the folder that holds the issue's catalogue.txt (see man 1 zarph-issue)";
     return false;
   }
   std::ostringstream text;

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -37,20 +39,27 @@ struct Builder {
     return {};
   }
 
+  // Where a missing source was looked for, and how to say where else to look.
+  std::string NotFound() const {
+    std::string where;
+    for (const std::string& dir : SourceDirectories) where += (where.empty() ? "" : ", ") + dir;
+    return "the source file is missing (looked in " + where + "); put it there, or name its folder with --sources DIR";
+  }
+
   bool Read(const CatalogueEntry& entry, std::string& bytes) {
     const std::string path = Find(entry.Source);
-    if (path.empty()) return Fail(entry, "the source file is missing");
+    if (path.empty()) return Fail(entry, NotFound());
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    if (!in) return Fail(entry, "the source file cannot be read");
+    if (!in) return Fail(entry, std::string("the source file cannot be read: ") + std::strerror(errno));
     bytes = text.str();
     return true;
   }
 
   bool Picture(const CatalogueEntry& entry, const Palette& palette, std::vector<uint8_t>& pixels) {
     const std::string path = Find(entry.Source);
-    if (path.empty()) return Fail(entry, "the source file is missing");
+    if (path.empty()) return Fail(entry, NotFound());
     PngPicture png;
     std::string why;
     if (!ReadPng(path, png, why)) return Fail(entry, why);
@@ -95,7 +104,7 @@ struct Builder {
 bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out) error = "cannot write " + path.string();
+  if (!out) error = "cannot write " + path.string() + ": " + std::strerror(errno);
   return bool(out);
 }
 
@@ -116,7 +125,7 @@ bool ArchiveEntries(const Catalogue& catalogue, const std::string& file, std::ve
     entries.push_back(entry);
   }
   if (entries.empty()) {
-    error = "the catalogue lists no record of " + file;
+    error = "the catalogue lists no record of " + file + "; add its records, numbered from 0";
     return false;
   }
   return true;
@@ -135,7 +144,7 @@ bool BuildIssue(const std::string& sources, const std::string& output, const std
 
   auto single = [&](const char* file) -> const CatalogueEntry* {
     const CatalogueEntry* e = catalogue.Find(file, 0);
-    if (!e) error = "the catalogue lists no " + std::string(file);
+    if (!e) error = "the catalogue lists no " + std::string(file) + "; add a line \"" + file + " 0 | TITLE | AUTHOR | SOURCE\"";
     return e;
   };
   const CatalogueEntry* paletteEntry = single("ZARPH.002");
@@ -146,7 +155,7 @@ bool BuildIssue(const std::string& sources, const std::string& output, const std
   std::error_code made;
   fs::create_directories(output, made);
   if (!fs::is_directory(output)) {
-    error = "cannot make the output folder " + output;
+    error = "cannot make the output folder " + output + ": " + made.message();
     return false;
   }
   auto fail = [&] {

@@ -1,6 +1,8 @@
 #include "issuelib/IssueExtract.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -34,7 +36,7 @@ bool ReadWhole(const fs::path& path, std::string& bytes) {
 bool WriteWhole(const fs::path& path, std::string_view bytes, std::string& error) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
-  if (!out) error = "cannot write " + path.string();
+  if (!out) error = "cannot write " + path.string() + ": " + std::strerror(errno);
   return bool(out);
 }
 
@@ -104,8 +106,12 @@ struct Extractor {
     return true;
   }
 
+  std::string MissingAdvice() const {
+    return "extract needs the six files of an issue (zarph-issue check " + In.string() + " names what is wrong)";
+  }
+
   bool Missing(const char* file) {
-    Error = (In / file).string() + ": missing or unreadable";
+    Error = (In / file).string() + ": missing or unreadable; " + MissingAdvice();
     return false;
   }
 };
@@ -117,12 +123,12 @@ bool ExtractIssue(const std::string& directory, const std::string& output, std::
   std::error_code made;
   fs::create_directories(output, made);
   if (!fs::is_directory(output)) {
-    error = "cannot make the output folder " + output;
+    error = "cannot make the output folder " + output + ": " + made.message();
     return false;
   }
   std::string paletteBytes;
   if (!ReadWhole(x.In / "ZARPH.002", paletteBytes) || paletteBytes.size() < size_t(PaletteBytes)) {
-    error = (x.In / "ZARPH.002").string() + ": missing or shorter than 768 bytes";
+    error = (x.In / "ZARPH.002").string() + ": missing or shorter than 768 bytes; " + x.MissingAdvice();
     return false;
   }
   Palette palette;
@@ -135,7 +141,7 @@ bool ExtractIssue(const std::string& directory, const std::string& output, std::
   }
 
   std::string frames;
-  if (!ReadWhole(x.In / "ZARPH.VDF", frames)) return error = "ZARPH.VDF: missing or unreadable", false;
+  if (!ReadWhole(x.In / "ZARPH.VDF", frames)) return x.Missing("ZARPH.VDF"), error = x.Error, false;
   fs::create_directories(x.Out / "pictures");
   for (size_t r = 0; (r + 1) * PictureFrameSize <= frames.size(); ++r) {
     const std::vector<uint8_t> pixels(frames.begin() + long(r * PictureFrameSize),
@@ -160,7 +166,7 @@ bool ExtractIssue(const std::string& directory, const std::string& output, std::
   if (!WriteWhole(x.Out / "palette.txt", FormatPaletteText(palette), error)) return false;
 
   std::string module;
-  if (!ReadWhole(x.In / "ZARPH.003", module)) return error = "ZARPH.003: missing or unreadable", false;
+  if (!ReadWhole(x.In / "ZARPH.003", module)) return x.Missing("ZARPH.003"), error = x.Error, false;
   if (!WriteWhole(x.Out / "music.mod", module, error)) return false;
   ModulePlayer player;
   if (player.Load({reinterpret_cast<const uint8_t*>(module.data()), module.size()}) == ModulePlayer::Loaded) {

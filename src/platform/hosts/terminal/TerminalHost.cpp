@@ -227,7 +227,8 @@ void TerminalHost::End(int code) {
 
 int RunTerminalHost(RunSettings settings, const std::function<void()>& entry) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr, "zarph: the terminal host needs a terminal on standard input and output\n");
+    std::fprintf(stderr, "zarph: the terminal host needs a terminal on standard input and output; run zarph in a "
+                         "terminal, or choose --window or --headless\n");
     return ExitNoTerminal;
   }
   SignalWatch signals;
@@ -238,7 +239,9 @@ int RunTerminalHost(RunSettings settings, const std::function<void()>& entry) {
     if (!host->Ready()) {
       host.reset();
       capture.Release();
-      std::fprintf(stderr, "zarph: cannot read keys from this terminal\n");
+      const char* type = std::getenv("TERM");
+      std::fprintf(stderr, "zarph: cannot read keys from this terminal (TERM=%s); set TERM to the terminal's type, "
+                           "or choose --window or --headless\n", type ? type : "");
       return ExitNoTerminal;
     }
     SpeakerOutputEnable();

@@ -283,7 +283,7 @@ std::string RunErrorMessage() {
   std::string message = error.Report;
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
   if (!error.Reason.empty()) message += "\n\n" + error.Reason;
-  return message;
+  return message + "\n\n" + RunErrorAdvice(error.Code, GetDataDirectory()) + ".";
 }
 
 }  // namespace
@@ -321,7 +321,8 @@ int RunWindowHost(const WindowOptions& options, RunSettings settings, const std:
     }
     return result.ExitCode;
   } catch (const std::runtime_error& failure) {
-    std::fprintf(stderr, "zarph: %s\n", failure.what());
+    std::fprintf(stderr, "zarph: %s\nzarph: the window needs a desktop (DISPLAY or WAYLAND_DISPLAY); without one, "
+                         "choose --terminal or --headless\n", failure.what());
     return ExitNoWindow;
   }
 }
