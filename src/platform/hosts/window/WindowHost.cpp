@@ -196,6 +196,12 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
         view_.Present();
       }
       break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      view_.TexturesLost();
+      if (frame_.Width > 0) view_.Upload(frame_, 0, frame_.Height);
+      view_.Present();
+      break;
     default:
       break;
   }

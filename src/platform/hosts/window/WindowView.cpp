@@ -90,10 +90,13 @@ struct WindowView::Parts {
   TextureHandle Prescaled;  // the frame at whole multiples of its size, for smooth scaling
   int PictureWidth = 0, PictureHeight = 0;
   int PrescaledWidth = 0, PrescaledHeight = 0;
+  // The picture's lines uploaded since the prescaled copy was last brought up to date; the
+  // copy keeps the others, so a blinking cursor redraws one row of cells, not the frame.
+  int StaleFirst = 0, StaleEnd = 0;
   bool TargetsWork = true;
   bool Fullscreen = false;
 
-  void DrawPicture(const SDL_Rect& area);
+  void DrawPicture(const SDL_Rect& area, int outputWidth, int outputHeight);
   bool Prescale(const SDL_Rect& area);
 };
 
@@ -130,12 +133,15 @@ void WindowView::Upload(const Frame& frame, int firstLine, int lineCount) {
     SDL_SetTextureScaleMode(p.Picture.get(), SDL_ScaleModeNearest);
     p.PictureWidth = frame.Width;
     p.PictureHeight = frame.Height;
+    p.Prescaled.reset();  // made again at the new picture's multiples, from all of it
     firstLine = 0;
     lineCount = frame.Height;
   }
   firstLine = std::clamp(firstLine, 0, frame.Height);
   lineCount = std::clamp(lineCount, 0, frame.Height - firstLine);
   if (lineCount == 0) return;
+  p.StaleFirst = p.StaleEnd > p.StaleFirst ? std::min(p.StaleFirst, firstLine) : firstLine;
+  p.StaleEnd = std::max(p.StaleEnd, firstLine + lineCount);
   const SDL_Rect lines{0, firstLine, frame.Width, lineCount};
   SDL_UpdateTexture(p.Picture.get(), &lines, &frame.Pixels[size_t(firstLine) * size_t(frame.Width)],
                     frame.Width * int(sizeof(uint32_t)));
@@ -155,18 +161,32 @@ bool WindowView::Parts::Prescale(const SDL_Rect& area) {
     SDL_SetTextureScaleMode(Prescaled.get(), SDL_ScaleModeLinear);
     PrescaledWidth = width;
     PrescaledHeight = height;
+    StaleFirst = 0;
+    StaleEnd = PictureHeight;
   }
+  if (StaleEnd <= StaleFirst) return true;
   if (SDL_SetRenderTarget(Renderer.get(), Prescaled.get()) != 0) return TargetsWork = false;
-  SDL_RenderCopy(Renderer.get(), Picture.get(), nullptr, nullptr);
+  const SDL_Rect from{0, StaleFirst, PictureWidth, StaleEnd - StaleFirst};
+  const SDL_Rect to{0, StaleFirst * down, width, (StaleEnd - StaleFirst) * down};
+  SDL_RenderCopy(Renderer.get(), Picture.get(), &from, &to);
   SDL_SetRenderTarget(Renderer.get(), nullptr);
+  StaleFirst = StaleEnd = 0;
   return true;
 }
 
-void WindowView::Parts::DrawPicture(const SDL_Rect& area) {
+void WindowView::TexturesLost() {
+  parts_->Picture.reset();
+  parts_->Prescaled.reset();
+}
+
+void WindowView::Parts::DrawPicture(const SDL_Rect& area, int outputWidth, int outputHeight) {
   const bool wholeMultiple = area.w % PictureWidth == 0 && area.h % PictureHeight == 0;
   const bool prescaled = !wholeMultiple && Prescale(area);
-  SDL_SetRenderDrawColor(Renderer.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(Renderer.get());
+  // Black borders where the window's shape differs; a picture that covers it all needs none.
+  if (area.x > 0 || area.y > 0 || area.w < outputWidth || area.h < outputHeight) {
+    SDL_SetRenderDrawColor(Renderer.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(Renderer.get());
+  }
   SDL_RenderCopy(Renderer.get(), prescaled ? Prescaled.get() : Picture.get(), nullptr, &area);
 }
 
@@ -175,7 +195,7 @@ void WindowView::Present() {
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(p.Renderer.get(), &width, &height);
   if (p.Picture && width > 0 && height > 0) {
-    p.DrawPicture(AspectRect(width, height));
+    p.DrawPicture(AspectRect(width, height), width, height);
   } else {
     SDL_SetRenderDrawColor(p.Renderer.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(p.Renderer.get());

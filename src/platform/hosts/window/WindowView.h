@@ -29,6 +29,9 @@ class WindowView {
   void Upload(const Frame& frame, int firstLine, int lineCount);
   // Shows the picture uploaded so far, scaled to the window.
   void Present();
+  // The renderer lost what its textures held (the driver reset them): they are made again
+  // by the next upload, which must be a whole frame.
+  void TexturesLost();
   void ToggleFullscreen();
 
   // What the window shows, read back from the renderer at the frame's own size. False when
