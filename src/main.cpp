@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AudioOut.h"
 #include "platform/Png.h"
 #include "platform/RunProgram.h"
 #include "platform/ScreenDump.h"
@@ -243,14 +244,24 @@ int main(int argc, char** argv) {
   int code = 0;
   switch (kind) {
     case Options::HostKind::Headless:
-      return RunHeadless(options, settings);
+      code = RunHeadless(options, settings);
+      break;
     case Options::HostKind::Window:
       code = RunWindowHost({options.Scale, options.Fullscreen}, settings, [] { ShellMain(); });
+      ReportRunError();
       break;
     default:
       code = RunTerminalHost(settings, [] { ShellMain(); });
+      ReportRunError();
       break;
   }
-  ReportRunError();
+  if (AudioOut::OutputLeftOpen()) {
+    // A sound output hung and was left open: its thread may be stuck in a write that the
+    // usual end of the process would wait for (flushing the output's buffers, say). What is
+    // the program's own is written by now, so the process ends at once.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+  }
   return code;
 }

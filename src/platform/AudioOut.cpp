@@ -3,8 +3,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -18,13 +23,21 @@ constexpr size_t SourceChunkFrames = 256;
 // Bounds one callback's steps should the resampler stop giving out what it is fed.
 constexpr int MaxChunksPerCallback = 64;
 
+// A healthy output closes within a buffer's time and its driver's drain; one that takes
+// longer than this is stuck in the system's write, an output that hangs without failing.
+constexpr std::chrono::milliseconds CloseTimeout{1000};
+
+// Set once an output was left open because it would not close: SDL closes every output it
+// still has when its audio is quit, and would wait for that one's thread for good.
+std::atomic<bool> AnOutputWasLeftOpen{false};
+
 // SDL's audio, initialised once for the process; quitting it at the end is harmless when a
 // host has quit SDL as a whole already.
 class AudioSubsystem {
  public:
   AudioSubsystem() : ready_(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {}
   ~AudioSubsystem() {
-    if (ready_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (ready_ && !AnOutputWasLeftOpen) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   AudioSubsystem(const AudioSubsystem&) = delete;
   AudioSubsystem& operator=(const AudioSubsystem&) = delete;
@@ -165,4 +178,24 @@ bool AudioOut::Open(const char* outputName, int sourceRate, AudioSource source, 
   return true;
 }
 
-void AudioOut::Close() { device_.reset(); }
+bool AudioOut::OutputLeftOpen() { return AnOutputWasLeftOpen; }
+
+// Closing waits for the output's thread to end. A thread stuck in the system's write would
+// hold the program there for good, so the close runs on a thread of its own and is waited for
+// a bounded time; an output that does not close in it stays as it is, silent, for the rest
+// of the run, its device (which the stuck thread may still use) kept by the closing thread.
+void AudioOut::Close() {
+  if (!device_) return;
+  std::shared_ptr<Device> closing = std::move(device_);
+  std::promise<void> closed;
+  std::future<void> done = closed.get_future();
+  try {
+    std::thread([device = std::move(closing), closed = std::move(closed)]() mutable {
+      device.reset();
+      closed.set_value();
+    }).detach();
+  } catch (const std::system_error&) {
+    return;  // no thread to spare: the device was closed, and waited for, as the task was dropped
+  }
+  if (done.wait_for(CloseTimeout) != std::future_status::ready) AnOutputWasLeftOpen = true;
+}

@@ -43,6 +43,9 @@ class AudioOut {
   // Stops the pulling and closes the output; once it returns, `source` is no longer called.
   void Close();
   bool IsOpen() const { return device_ != nullptr; }
+  // True once an output would not close in time (one hung in the system's write) and was left
+  // open, silent, for the rest of the run.
+  static bool OutputLeftOpen();
 
  private:
   struct Device;

@@ -235,50 +235,57 @@ TEST_F(TerminalTmux, TermAndHangUpEndTheRunAndRestoreTheTerminal) {
   }
 }
 
-// An output that dies while the music plays (a headset pulled out, a sound server gone): the
-// system's file output writes into a pipe whose reader takes half a second of sound and
-// leaves. The music goes silent and the reader goes on to its end as before.
-TEST_F(TerminalTmux, AnAudioOutputThatFailsMidRunLeavesTheRunGoingSilently) {
-  const std::string pipePath = issue_.Directory() + "/sound";
-  ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0) << strerror(errno);
-  // About half a second of 16-bit stereo at 48 kHz, then the pipe's far end is closed.
-  constexpr size_t BytesBeforeTheFault = 96 * 1024;
-  std::future<size_t> heard = std::async(std::launch::async, [&] {
-    // No wait for the writer; and no copy of the reading end in the tmux server started
-    // meanwhile, or the pipe would never lose its reader.
-    const int fd = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return size_t{0};
-    size_t total = 0;
-    char buffer[8192];
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (total < BytesBeforeTheFault && std::chrono::steady_clock::now() < end) {
-      const ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n > 0) {
-        total += size_t(n);
-      } else {
-        std::this_thread::sleep_for(5ms);
-      }
-    }
-    close(fd);
-    return total;
-  });
-
+// Outputs that give out while the music plays: the system's file output writes into a pipe
+// whose reader takes half a second of sound and then leaves (a headset pulled out, a sound
+// server gone), or stays but reads no more (a sound server that hangs). The music goes silent
+// and the reader goes on to its end as before; closing a hung output does not hold the quit.
+TEST_F(TerminalTmux, AnAudioOutputThatFailsOrHangsMidRunLeavesTheRunGoingSilently) {
   issue_.CopyFrom(ZARPH_CORPUS "/mod/jnb_jump.mod", "ZARPH.003");
-  TmuxPane pane(issue_.Directory(), "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + pipePath);
-  const std::string errors = issue_.Directory() + "/stderr", trace = issue_.Directory() + "/trace";
-  pane.Type(Command() + " --trace " + trace + " 2>" + errors + "; echo exit=$?");
-  ASSERT_TRUE(pane.WaitForText("a.    Default system output", 10s)) << pane.Screen();
-  pane.Keys({"a"});
-  ASSERT_GE(heard.get(), BytesBeforeTheFault) << "the music played before its output failed: " << pane.Screen();
-  ASSERT_TRUE(pane.WaitForText("Welcome To Zarph", 15s)) << pane.Screen();
+  for (const bool readerStays : {false, true}) {
+    SCOPED_TRACE(readerStays ? "the reader stays and reads no more" : "the reader leaves");
+    const std::string pipePath = issue_.Directory() + (readerStays ? "/hung" : "/lost");
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0) << strerror(errno);
+    // About half a second of 16-bit stereo at 48 kHz, then the fault.
+    constexpr size_t BytesBeforeTheFault = 96 * 1024;
+    std::promise<void> runOver;
+    std::future<size_t> heard = std::async(std::launch::async, [&, over = runOver.get_future()] {
+      // No wait for the writer; and no copy of the reading end in the tmux server started
+      // meanwhile, or the pipe would never lose its reader.
+      const int fd = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) return size_t{0};
+      size_t total = 0;
+      char buffer[8192];
+      const auto end = std::chrono::steady_clock::now() + 20s;
+      while (total < BytesBeforeTheFault && std::chrono::steady_clock::now() < end) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+          total += size_t(n);
+        } else {
+          std::this_thread::sleep_for(5ms);
+        }
+      }
+      if (readerStays) over.wait_for(30s);
+      close(fd);
+      return total;
+    });
 
-  pane.Keys({"Enter"});
-  ASSERT_TRUE(pane.WaitForText("Title: Article 1")) << pane.Screen();
-  pane.Keys({"Escape"});
-  ASSERT_TRUE(pane.WaitForText("Welcome To Zarph")) << pane.Screen();
-  pane.Keys({"Left", "Enter"});
-  ASSERT_TRUE(pane.WaitForText("exit=0", 15s)) << "the quit's music fade does not wait on a lost output: "
-                                                 << pane.Screen() << TraceTail(trace);
-  ExpectRestored(pane);
-  EXPECT_EQ(ReadWholeFile(errors).find("zarph:"), std::string::npos) << ReadWholeFile(errors);
+    TmuxPane pane(issue_.Directory(), "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + pipePath);
+    const std::string errors = issue_.Directory() + "/stderr", trace = issue_.Directory() + "/trace";
+    pane.Type(Command() + " --trace " + trace + " 2>" + errors + "; echo exit=$?");
+    ASSERT_TRUE(pane.WaitForText("a.    Default system output", 10s)) << pane.Screen();
+    pane.Keys({"a"});
+    ASSERT_TRUE(pane.WaitForText("Welcome To Zarph", 15s)) << pane.Screen();
+
+    pane.Keys({"Enter"});
+    ASSERT_TRUE(pane.WaitForText("Title: Article 1")) << pane.Screen();
+    pane.Keys({"Escape"});
+    ASSERT_TRUE(pane.WaitForText("Welcome To Zarph")) << pane.Screen();
+    pane.Keys({"Left", "Enter"});
+    EXPECT_TRUE(pane.WaitForText("exit=0", 15s)) << "the quit does not wait on the output: " << pane.Screen()
+                                                 << TraceTail(trace);
+    runOver.set_value();
+    EXPECT_GE(heard.get(), BytesBeforeTheFault) << "the music played before its output gave out";
+    ExpectRestored(pane);
+    EXPECT_EQ(ReadWholeFile(errors).find("zarph:"), std::string::npos) << ReadWholeFile(errors);
+  }
 }
