@@ -410,19 +410,39 @@ TEST_F(AnsiTest, BellSounds220HzFor200Ms) {
   }
 }
 
-TEST_F(AnsiTest, CorpusScreensDrawWithTheCursorKeptInTheWindow) {
+// Real art, drawn as the show gives it: the cursor never leaves the window, and a line given
+// whole (which writes runs of plain text at once) leaves the same screen, cursor, colours
+// and parser state as its characters given one by one.
+TEST_F(AnsiTest, CorpusScreensDrawAsTheirCharactersOneByOneWithTheCursorInTheWindow) {
   const std::filesystem::path directory = ZARPH_CORPUS "/ansi";
   ASSERT_TRUE(std::filesystem::is_directory(directory)) << directory;
+  struct Drawn {
+    std::vector<uint8_t> Screen;
+    int Column = 0, Row = 0;
+    uint8_t Attribute = 0;
+    AnsiParseState State = AnsiParseState::Idle;
+    std::string Held;
+    bool operator==(const Drawn&) const = default;
+  };
+  auto drawnNow = [] {
+    const uint8_t* text = MemBlock(TextSegment, 0, TextScreenBytes);
+    return Drawn{{text, text + TextScreenBytes}, CursorColumn(), CursorRow(), TextAttribute, ParserState,
+                 std::string(HeldChars.View())};
+  };
   bool anyScreen = false;
   for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(directory)) {
-    Fresh();
     std::ifstream file(entry.path(), std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     anyScreen = anyScreen || !bytes.empty();
+    Fresh();
     for (size_t at = 0; at < bytes.size(); at += LineCapacity) {
       AnsiWrite(std::string_view(bytes).substr(at, LineCapacity));
       ASSERT_TRUE(CursorInsideWindow()) << entry.path().filename() << " after byte " << at;
     }
+    const Drawn whole = drawnNow();
+    Fresh();
+    for (const char c : bytes) AnsiWriteChar(c);
+    EXPECT_TRUE(drawnNow() == whole) << entry.path().filename();
   }
   EXPECT_TRUE(anyScreen) << "no screen in " << directory;
 }
