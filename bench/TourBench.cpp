@@ -15,31 +15,18 @@
 #include <vector>
 
 #include "bench/Bench.h"
+#include "shell/MenuTour.h"
 
 namespace {
 
-// The sample issue's menus: the magazine's own pages, the articles, the ANSI screens, the
-// pictures; then the settings and Quit.
-constexpr int OwnPages = 3, Articles = 10, AnsiScreens = 9, Pictures = 6;
-
-std::string EveryItem(int count, const std::string& each) {
-  std::string keys;
-  for (int i = 1; i <= count; ++i) keys += (i > 1 ? "<Down> " : "") + std::string("<Enter> ") + each;
-  return keys;
-}
-
 std::string TourScript() {
   const std::string reading = "<PgDn> <PgDn> <PgDn> <End> <Home> <Esc> ";
-  std::string keys = "j +5000 ";
-  keys += EveryItem(OwnPages, reading);
-  keys += "<Right> ";
-  keys += EveryItem(Articles, reading);
-  keys += "<Right> ";
-  keys += EveryItem(AnsiScreens, "+10000 x ");
-  keys += "<Right> ";
-  keys += EveryItem(Pictures, "+9000 x ");
-  keys += "<Right> <Enter> <Down> <Enter> <Enter> <Down> <Enter> <Enter> <Right> <Enter> +6000";
-  return keys;
+  return TourKeys({.Start = "j +5000 ",
+                   .AtInfo = reading,
+                   .AtArticle = reading,
+                   .AtScreen = "+10000 x ",
+                   .AtPicture = "+9000 x ",
+                   .Finish = std::string(ConfigAndQuit) + "+6000"});
 }
 
 struct RunResult {

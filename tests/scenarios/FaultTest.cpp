@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "scenarios/RunZarph.h"
+#include "shell/MenuTour.h"
 #include "viewers/IssueFiles.h"
 
 namespace fs = std::filesystem;
@@ -19,15 +20,12 @@ namespace {
 
 // The intro, every Info and Articles entry, every screen and picture, then Quit.
 std::string Tour() {
-  std::string keys = "i +5000 ";
-  keys += EveryItem(3, "<End> <Esc> ");
-  keys += "<Right> ";
-  keys += EveryItem(10, "<End> <Esc> ");
-  keys += "<Right> ";
-  keys += EveryItem(9, "+3000 x ");
-  keys += "<Right> ";
-  keys += EveryItem(6, "+1000 x ");
-  return keys + "<Right> <Right> <Enter> +6000";
+  return TourKeys({.Start = "i +5000 ",
+                   .AtInfo = "<End> <Esc> ",
+                   .AtArticle = "<End> <Esc> ",
+                   .AtScreen = "+3000 x ",
+                   .AtPicture = "+1000 x ",
+                   .Finish = "<Right> <Right> <Enter> +6000"});
 }
 
 struct Outcome {

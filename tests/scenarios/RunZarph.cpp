@@ -55,12 +55,6 @@ bool ZarphRun::TraceHas(const std::string& event) const {
   return false;
 }
 
-std::string EveryItem(int count, const std::string& each) {
-  std::string keys;
-  for (int i = 1; i <= count; ++i) keys += (i > 1 ? "<Down> " : "") + std::string("<Enter> ") + each;
-  return keys;
-}
-
 int RunProcess(std::vector<std::string> args, const std::vector<std::string>& environment, const std::string& outPath,
                const std::string& errPath) {
   const pid_t child = fork();

@@ -40,10 +40,6 @@ class ScratchIssue {
 
 std::string ReadWholeFile(const std::string& path);
 
-// Key script tokens that pick each of a menu's `count` items in turn, with `each` after every
-// pick: Enter on the first item, Down and Enter on the others, as the bar reopens on the last.
-std::string EveryItem(int count, const std::string& each);
-
 // Runs a program (looked up on PATH when `args[0]` has no slash) with `environment` added,
 // standard input from /dev/null and its output in the two files; gives its exit status, or
 // 128 + the signal that ended it.

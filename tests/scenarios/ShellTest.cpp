@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "scenarios/RunZarph.h"
+#include "shell/MenuTour.h"
 #include "shell/MenuItems.h"
 #include "viewers/IssueFiles.h"
 
@@ -139,16 +140,12 @@ TEST_F(ShellScenario, EveryRunStartsWithTheBuiltInSettings) {
 }
 
 TEST_F(ShellScenario, ANoSoundTourThroughEveryEntryEndsWithExitCodeZero) {
-  std::string keys = PastTheIntro;
-  keys += EveryItem(3, "<PgDn> <Esc> ");
-  keys += "<Right> ";
-  keys += EveryItem(10, "<End> <Esc> ");
-  keys += "<Right> ";
-  keys += EveryItem(9, "+2000 <Up> ");
-  keys += "<Right> ";
-  keys += EveryItem(6, "+1000 x ");
-  keys += "<Right> <Enter> <Down> <Enter> <Enter> <Down> <Enter> <Enter> <Right> <Enter> +6000";
-  const ZarphRun run = Run(keys);
+  const ZarphRun run = Run(TourKeys({.Start = PastTheIntro,
+                                     .AtInfo = "<PgDn> <Esc> ",
+                                     .AtArticle = "<End> <Esc> ",
+                                     .AtScreen = "+2000 <Up> ",
+                                     .AtPicture = "+1000 x ",
+                                     .Finish = std::string(ConfigAndQuit) + "+6000"}));
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
   EXPECT_TRUE(run.Stderr.empty()) << run.Stderr;
   const auto events = Events(run);

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "scenarios/RunZarph.h"
+#include "shell/MenuTour.h"
 
 namespace fs = std::filesystem;
 
@@ -127,15 +128,12 @@ TEST(ZarphIssue, BuildReportsWhatIsWrongWithTheSources) {
 }
 
 TEST(ZarphIssue, TheReaderToursTheWholeBuiltIssue) {
-  std::string keys = "i +5000 ";
-  keys += EveryItem(3, "<End> <Esc> ");
-  keys += "<Right> ";
-  keys += EveryItem(10, "<PgDn> <End> <Esc> ");
-  keys += "<Right> ";
-  keys += EveryItem(9, "+8000 x ");
-  keys += "<Right> ";
-  keys += EveryItem(6, "+1000 x ");
-  keys += "<Right> <Enter> <Down> <Enter> <Enter> <Down> <Enter> <Enter> <Right> <Enter> +6000";
+  const std::string keys = TourKeys({.Start = "i +5000 ",
+                                     .AtInfo = "<End> <Esc> ",
+                                     .AtArticle = "<PgDn> <End> <Esc> ",
+                                     .AtScreen = "+8000 x ",
+                                     .AtPicture = "+1000 x ",
+                                     .Finish = std::string(ConfigAndQuit) + "+6000"});
   ScratchIssue scratch;
   for (const auto& file : fs::directory_iterator(ZARPH_SAMPLE_ISSUE)) scratch.CopyFrom(file.path().string(), file.path().filename().string());
   const ZarphRun run = scratch.Run({"--keys", keys});
