@@ -3,9 +3,6 @@
 // about five minutes of the program's own time. Measured from outside, as a user runs it:
 // the wall time of the process and its peak resident memory.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "bench/Bench.h"
+#include "tests/scenarios/Process.h"
 #include "shell/MenuTour.h"
 
 namespace {
@@ -39,23 +37,10 @@ RunResult RunTour(const std::string& keysFile, const std::string& trace) {
   std::vector<std::string> args = {ZARPH_BINARY, "--headless", "--data", ZARPH_SAMPLE_ISSUE, "--keys-file", keysFile};
   if (!trace.empty()) args.insert(args.end(), {"--trace", trace});
   RunResult result;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    const int quiet = open("/dev/null", O_RDWR);
-    dup2(quiet, STDIN_FILENO);
-    dup2(quiet, STDOUT_FILENO);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
   rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child) return result;
+  const auto start = std::chrono::steady_clock::now();
+  result.Status = RunProcess(std::move(args), {}, "/dev/null", "", &usage);
   result.WallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.PeakKiB = usage.ru_maxrss;
   return result;
 }

@@ -7,19 +7,13 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
+
+#include "TestFiles.h"
 
 namespace {
 
 std::string TempPath(const std::string& name) {
   return "/tmp/zarph-png-test-" + std::to_string(getpid()) + "-" + name;
-}
-
-std::string Bytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
 }
 
 // Every channel takes many values, so a swapped or dropped channel shows.
@@ -43,7 +37,7 @@ TEST(PngTest, AFrameReadsBackPixelForPixelAndAlwaysGivesTheSameBytes) {
     std::string error;
     ASSERT_TRUE(WriteFramePng(first, frame, error)) << error;
     ASSERT_TRUE(WriteFramePng(second, frame, error)) << error;
-    EXPECT_EQ(Bytes(first), Bytes(second));
+    EXPECT_EQ(ReadWholeFile(first), ReadWholeFile(second));
     Frame back;
     ASSERT_TRUE(ReadFramePng(first, back, error)) << error;
     EXPECT_EQ(back.Width, width);

@@ -1,7 +1,5 @@
 #include "scenarios/RunZarph.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,13 +9,6 @@
 #include <stdexcept>
 
 namespace fs = std::filesystem;
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 namespace {
 
@@ -53,28 +44,6 @@ bool ZarphRun::TraceHas(const std::string& event) const {
     if (space != std::string::npos && line.substr(space + 1) == event) return true;
   }
   return false;
-}
-
-int RunProcess(std::vector<std::string> args, const std::vector<std::string>& environment, const std::string& outPath,
-               const std::string& errPath) {
-  const pid_t child = fork();
-  if (child == 0) {
-    for (const std::string& variable : environment) putenv(const_cast<char*>(variable.c_str()));
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = open("/dev/null", O_RDONLY);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    dup2(in, STDIN_FILENO);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 ScratchIssue::ScratchIssue() {

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
+#include "scenarios/Process.h"
+
 struct ZarphRun {
   int ExitCode = -1;
   std::string Stdout, Stderr;
@@ -38,10 +41,4 @@ class ScratchIssue {
   std::string dir_;
 };
 
-std::string ReadWholeFile(const std::string& path);
 
-// Runs a program (looked up on PATH when `args[0]` has no slash) with `environment` added,
-// standard input from /dev/null and its output in the two files; gives its exit status, or
-// 128 + the signal that ended it.
-int RunProcess(std::vector<std::string> args, const std::vector<std::string>& environment, const std::string& outPath,
-               const std::string& errPath);

@@ -25,17 +25,6 @@ constexpr const char* Script =
 // The final screen's cursor blinks on each host's own clock, so its cell may differ.
 constexpr int FinalCursorColumn = 0, FinalCursorRow = 22;
 
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  for (size_t start = 0; start <= dirs.size();) {
-    const size_t end = std::min(dirs.find(':', start), dirs.size());
-    if (access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 // Runs `args` with `environment` added, standard output and error to files; its exit status.
 int Spawn(std::vector<std::string> args, const std::vector<std::string>& environment, const std::string& outputs) {
   return RunProcess(std::move(args), environment, outputs + ".out", outputs + ".err");

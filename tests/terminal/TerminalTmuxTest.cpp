@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,43 +20,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs a program and gives what it wrote on standard output.
-std::string Output(const std::vector<std::string>& arguments, int& status) {
-  int out[2];
-  if (pipe(out) != 0) return "";
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    std::vector<std::string> copy = arguments;
-    std::vector<char*> argv;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-  close(out[0]);
-  waitpid(child, &status, 0);
-  return text;
-}
-
 // The last events of a trace, to show where a run stood.
 std::string TraceTail(const std::string& path, size_t lines = 30) {
   const std::string text = ReadWholeFile(path);
   size_t at = text.size();
   for (size_t n = 0; n <= lines && at != std::string::npos && at > 0; ++n) at = text.rfind('\n', at - 1);
   return "\nlast events:\n" + text.substr(at == std::string::npos ? 0 : at + 1);
-}
-
-bool TmuxInstalled() {
-  int status = 0;
-  Output({"tmux", "-V"}, status);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // One tmux server of its own, its socket in `directory`, with one pane running a plain shell.
@@ -79,7 +47,7 @@ class TmuxPane {
   std::string Tmux(std::vector<std::string> arguments) const {
     arguments.insert(arguments.begin(), {"tmux", "-u", "-f", "/dev/null", "-S", socket_});
     int status = 0;
-    return Output(arguments, status);
+    return ProcessOutput(std::move(arguments), status);
   }
   std::string Screen(bool colours = false) const {
     return colours ? Tmux({"capture-pane", "-p", "-e", "-t", "pane"}) : Tmux({"capture-pane", "-p", "-t", "pane"});
@@ -119,7 +87,7 @@ class TmuxPane {
 class TerminalTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
     std::vector<TestRecord> articles;
     for (int r = 1; r <= 13; ++r) {
       TestRecord a = NumberedArticle(12);

@@ -10,10 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/ModulePlayer.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -36,13 +35,6 @@ constexpr double QuietRms = 100;     // below this for half a second the mix has
 
 const std::filesystem::path ThemeScore =
     std::filesystem::path(__FILE__).parent_path() / "../../issue/music/theme.score";
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<uint8_t> Composed(const std::string& score) {
   std::vector<uint8_t> module;
@@ -81,7 +73,7 @@ double Rms(const std::vector<int16_t>& samples, size_t first, size_t count) {
 }  // namespace
 
 TEST(Composer, ThemeIsAFourChannelModuleOfOverAMinute) {
-  const std::string score = ReadFile(ThemeScore);
+  const std::string score = ReadWholeFile(ThemeScore);
   ASSERT_FALSE(score.empty()) << "cannot read " << ThemeScore;
   const std::vector<uint8_t> module = Composed(score);
   ASSERT_GT(module.size(), PatternsOffset);
@@ -101,7 +93,7 @@ TEST(Composer, ThemeIsAFourChannelModuleOfOverAMinute) {
 }
 
 TEST(Composer, ThemeSoundsOnEachChannelMostOfTheSong) {
-  const std::vector<uint8_t> module = Composed(ReadFile(ThemeScore));
+  const std::vector<uint8_t> module = Composed(ReadWholeFile(ThemeScore));
   ASSERT_FALSE(module.empty());
   for (size_t channel = 0; channel < 4; ++channel) {
     SCOPED_TRACE(testing::Message() << "channel " << channel + 1 << " alone");
@@ -119,7 +111,7 @@ TEST(Composer, ThemeSoundsOnEachChannelMostOfTheSong) {
 }
 
 TEST(Composer, ThemeNeverFallsSilentOrClips) {
-  const std::vector<uint8_t> module = Composed(ReadFile(ThemeScore));
+  const std::vector<uint8_t> module = Composed(ReadWholeFile(ThemeScore));
   ASSERT_FALSE(module.empty());
   const std::vector<int16_t> samples = RenderPass(module, {255, 255, 255, 255});
   const size_t halfSecond = MixRate;  // two samples a frame

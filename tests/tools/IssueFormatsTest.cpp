@@ -2,20 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "ansi/Ansi.h"
 #include "platform/MachineFixture.h"
 #include "vga/PictureLoader.h"
+#include "TestFiles.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 ContentRecord Decoded(const std::vector<uint8_t>& bytes) {
   ContentRecord record;
@@ -98,7 +91,7 @@ TEST_F(AnsiImportOnTheScreen, TheShowDrawsWhatTheWholeFileDraws) {
   // the imported lines drawn as the show draws them, give the same screen.
   int compared = 0;
   for (const auto& entry : std::filesystem::directory_iterator(ZARPH_CORPUS "/ansi")) {
-    const std::string file = ReadFile(entry.path().string());
+    const std::string file = ReadWholeFile(entry.path().string());
     std::vector<std::string> lines;
     std::string error;
     if (!ImportAnsi(file, lines, error)) {

@@ -12,6 +12,7 @@
 #include "../../issue/generators/pictures/Gallery.h"
 #include "issuelib/IssueFormats.h"
 #include "issuelib/PngFiles.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -19,13 +20,6 @@ namespace {
 
 constexpr int MinimumDistinctIndexes = 32;  // fewer would make a poor picture
 constexpr size_t TitleLimit = 25;           // what a catalogue title may hold
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class PicturesTest : public testing::Test {
  protected:
@@ -44,7 +38,7 @@ class PicturesTest : public testing::Test {
   static Palette ReadPaletteText() {
     Palette palette{};
     std::string error;
-    EXPECT_TRUE(ParsePaletteText(ReadText(directory_ / "palette.txt"), palette, error)) << error;
+    EXPECT_TRUE(ParsePaletteText(ReadWholeFile(directory_ / "palette.txt"), palette, error)) << error;
     return palette;
   }
 
@@ -59,7 +53,7 @@ const std::vector<std::string> PictureNames = {"picture0.png", "picture1.png", "
 }  // namespace
 
 TEST_F(PicturesTest, PaletteTextHas256SixBitEntriesStartingWithBlack) {
-  std::istringstream lines(ReadText(directory_ / "palette.txt"));
+  std::istringstream lines(ReadWholeFile(directory_ / "palette.txt"));
   int entries = 0;
   for (std::string line; std::getline(lines, line);) {
     if (line.empty() || line[0] == '#') continue;

@@ -2,16 +2,13 @@
 // extract followed by build; and the reader's tour of the built issue.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <functional>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "scenarios/RunZarph.h"
 #include "shell/MenuTour.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -22,15 +19,10 @@ struct ToolRun {
   std::string Output;  // standard output and error together
 };
 
-ToolRun Tool(const std::string& arguments) {
-  const std::string command = std::string(ZARPH_ISSUE_TOOL) + " " + arguments + " 2>&1";
+ToolRun Tool(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), ZARPH_ISSUE_TOOL);
   ToolRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.Output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.Output = ProcessOutput(std::move(arguments), run.ExitCode, true);
   return run;
 }
 
@@ -56,17 +48,10 @@ class ScratchCopy {
   std::string dir_;
 };
 
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 }  // namespace
 
 TEST(ZarphIssue, TheBuiltSampleIssueHasNoFaults) {
-  const ToolRun run = Tool(std::string("check ") + ZARPH_SAMPLE_ISSUE);
+  const ToolRun run = Tool({"check", ZARPH_SAMPLE_ISSUE});
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
   EXPECT_NE(run.Output.find("no faults"), std::string::npos);
 }
@@ -95,7 +80,7 @@ TEST(ZarphIssue, CheckNamesEachFaultOfADamagedCopy) {
   for (const Damage& d : damages) {
     ScratchCopy copy;
     d.Do(copy);
-    const ToolRun run = Tool("check " + copy.Issue());
+    const ToolRun run = Tool({"check", copy.Issue()});
     EXPECT_EQ(run.ExitCode, 1) << d.What << ": " << run.Output;
     EXPECT_NE(run.Output.find(d.Fault), std::string::npos) << d.What << ": " << run.Output;
   }
@@ -103,15 +88,15 @@ TEST(ZarphIssue, CheckNamesEachFaultOfADamagedCopy) {
 
 TEST(ZarphIssue, ExtractThenBuildGivesTheArchivesBackByteForByte) {
   ScratchCopy copy;
-  const ToolRun extract = Tool("extract " + copy.Issue() + " " + copy.Path("sources"));
+  const ToolRun extract = Tool({"extract", copy.Issue(), copy.Path("sources")});
   ASSERT_EQ(extract.ExitCode, 0) << extract.Output;
   for (const char* file : {"articles/tdf004.txt", "ansi/adf001.ans", "ansi/adf001.png", "pictures/vdf0.png", "intro.png", "music.wav"}) {
     EXPECT_TRUE(fs::is_regular_file(copy.Path("sources/") + file)) << file;
   }
-  const ToolRun build = Tool("build " + copy.Path("sources") + " " + copy.Path("rebuilt"));
+  const ToolRun build = Tool({"build", copy.Path("sources"), copy.Path("rebuilt")});
   ASSERT_EQ(build.ExitCode, 0) << build.Output;
   for (const char* file : {"ZARPH.TDF", "ZARPH.ADF", "ZARPH.VDF", "ZARPH.002"}) {
-    EXPECT_TRUE(Bytes(copy.Issue() + "/" + file) == Bytes(copy.Path("rebuilt/") + file)) << file;
+    EXPECT_TRUE(ReadWholeFile(copy.Issue() + "/" + file) == ReadWholeFile(copy.Path("rebuilt/") + file)) << file;
   }
 }
 
@@ -120,11 +105,11 @@ TEST(ZarphIssue, BuildReportsWhatIsWrongWithTheSources) {
   fs::create_directories(copy.Path("src/articles"));
   std::ofstream(copy.Path("src/catalogue.txt")) << "ZARPH.TDF 0 | A | B | articles/a.txt\nZARPH.TDF 2 | A | B | articles/a.txt\n";
   std::ofstream(copy.Path("src/articles/a.txt")) << "hello\n";
-  ToolRun run = Tool("build " + copy.Path("src") + " " + copy.Path("out"));
+  ToolRun run = Tool({"build", copy.Path("src"), copy.Path("out")});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_NE(run.Output.find("the catalogue lists no ZARPH.002"), std::string::npos) << run.Output;
-  EXPECT_EQ(Tool("frobnicate").ExitCode, 2);
-  EXPECT_EQ(Tool("check").ExitCode, 2);
+  EXPECT_EQ(Tool({"frobnicate"}).ExitCode, 2);
+  EXPECT_EQ(Tool({"check"}).ExitCode, 2);
 }
 
 TEST(ZarphIssue, TheReaderToursTheWholeBuiltIssue) {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/MachineFixture.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -32,13 +32,6 @@ std::string Trailer(uint8_t marker = PcxPaletteMarker) {
 
 std::string Pcx(const std::string& stream, uint8_t version = 5, uint8_t marker = PcxPaletteMarker) {
   return Header(version) + stream + Trailer(marker);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // A decoder written from the format's header fields, scanline by scanline, to check ours
@@ -164,7 +157,7 @@ TEST_F(PictureLoaderTest, FilesTooShortToHoldAVersionEndTheProgramWithCode100) {
 
 TEST_F(PictureLoaderTest, DecodesPicturesOtherEncodersWroteAsTheirHeadersSay) {
   for (const char* name : {"allegro_mysha.pcx", "allegro_allegro.pcx", "im_rose_320x200.pcx", "im_logo_320x200.pcx"}) {
-    const std::string file = ReadFile(std::string(ZARPH_CORPUS "/pcx/") + name);
+    const std::string file = ReadWholeFile(std::string(ZARPH_CORPUS "/pcx/") + name);
     ASSERT_FALSE(file.empty()) << name;
     ASSERT_EQ(Load(file), PictureLoaded) << name;
     const std::vector<uint8_t> want = ReferenceDecode(file);
@@ -175,9 +168,9 @@ TEST_F(PictureLoaderTest, DecodesPicturesOtherEncodersWroteAsTheirHeadersSay) {
     }
   }
   // Other sizes decode as one stream without harm; a picture without a palette says so.
-  EXPECT_EQ(Load(ReadFile(ZARPH_CORPUS "/pcx/jnb_level.pcx")), PictureLoaded);
-  EXPECT_EQ(Load(ReadFile(ZARPH_CORPUS "/pcx/allegro_planet.pcx")), PictureLoaded);
-  EXPECT_EQ(Load(ReadFile(ZARPH_CORPUS "/pcx/allegro_rgb_24bit.pcx")), PictureNoPalette);
+  EXPECT_EQ(Load(ReadWholeFile(ZARPH_CORPUS "/pcx/jnb_level.pcx")), PictureLoaded);
+  EXPECT_EQ(Load(ReadWholeFile(ZARPH_CORPUS "/pcx/allegro_planet.pcx")), PictureLoaded);
+  EXPECT_EQ(Load(ReadWholeFile(ZARPH_CORPUS "/pcx/allegro_rgb_24bit.pcx")), PictureNoPalette);
 }
 
 TEST_F(PictureLoaderTest, TheFileIsClosedAndTheBufferFreedOnEveryStatus) {
