@@ -8,11 +8,7 @@
 #include <string_view>
 #include <vector>
 
-struct BiosKey {
-  uint8_t Character = 0;
-  uint8_t ScanCode = 0;
-  bool operator==(const BiosKey&) const = default;
-};
+#include "platform/UsKeyboard.h"
 
 // A lone ESC byte is the Esc key only once this long has passed without the rest of a
 // sequence.

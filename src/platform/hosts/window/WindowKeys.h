@@ -9,11 +9,7 @@
 #include <string_view>
 #include <vector>
 
-struct BiosKey {
-  uint8_t Character = 0;
-  uint8_t ScanCode = 0;
-  bool operator==(const BiosKey&) const = default;
-};
+#include "platform/UsKeyboard.h"
 
 // A key press, given as SDL's scan code, key code and modifier state (plain integers, so that
 // SDL's header stays out of this one): the pair for a key that types no character of its own
