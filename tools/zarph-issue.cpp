@@ -1,5 +1,6 @@
 // zarph-issue: builds, checks and extracts the six data files of an issue of the magazine.
 #include <algorithm>
+#include <exception>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -106,8 +107,15 @@ int main(int argc, char** argv) {
     std::printf("zarph-issue %s\n", ZARPH_VERSION);
     return 0;
   }
-  if (command == "build") return Build(args);
-  if (command == "check") return Check(args);
-  if (command == "extract") return Extract(args);
+  try {
+    if (command == "build") return Build(args);
+    if (command == "check") return Check(args);
+    if (command == "extract") return Extract(args);
+  } catch (const std::exception& failure) {
+    // What the commands do not report themselves (memory running out, say) still ends with a
+    // message and the status of a failure, not an abort.
+    std::fprintf(stderr, "zarph-issue: %s failed: %s\n", command.c_str(), failure.what());
+    return ExitFaults;
+  }
   UsageError("unknown command \"" + command + "\"");
 }

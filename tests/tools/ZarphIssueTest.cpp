@@ -100,6 +100,20 @@ TEST(ZarphIssue, ExtractThenBuildGivesTheArchivesBackByteForByte) {
   }
 }
 
+TEST(ZarphIssue, ExtractSaysWhichFolderItCannotMake) {
+  // A file where the output folder, or one of the folders extract makes inside it, would go.
+  for (const char* inTheWay : {"", "/articles", "/ansi", "/pictures"}) {
+    ScratchCopy copy;
+    const std::string out = copy.Path("out");
+    if (*inTheWay != '\0') fs::create_directory(out);
+    std::ofstream(out + inTheWay) << "a file\n";
+    const ToolRun run = Tool({"extract", copy.Issue(), out});
+    EXPECT_EQ(run.ExitCode, 1) << inTheWay << ": " << run.Output;
+    EXPECT_NE(run.Output.find("cannot make the output folder " + out + inTheWay + ":"), std::string::npos)
+        << inTheWay << ": " << run.Output;
+  }
+}
+
 TEST(ZarphIssue, BuildReportsWhatIsWrongWithTheSources) {
   ScratchCopy copy;
   fs::create_directories(copy.Path("src/articles"));

@@ -12,6 +12,7 @@
 #include "issuelib/Catalogue.h"
 #include "issuelib/Composer.h"
 #include "issuelib/IssueFormats.h"
+#include "issuelib/OutputFolder.h"
 #include "issuelib/PngFiles.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +35,8 @@ struct Builder {
   std::string Find(const std::string& source) {
     for (const std::string& dir : SourceDirectories) {
       const fs::path path = fs::path(dir) / source;
-      if (fs::is_regular_file(path)) return path.string();
+      std::error_code unreadable;
+      if (fs::is_regular_file(path, unreadable)) return path.string();
     }
     return {};
   }
@@ -152,12 +154,7 @@ bool BuildIssue(const std::string& sources, const std::string& output, const std
   const CatalogueEntry* musicEntry = introEntry ? single("ZARPH.003") : nullptr;
   if (!musicEntry) return false;
 
-  std::error_code made;
-  fs::create_directories(output, made);
-  if (!fs::is_directory(output)) {
-    error = "cannot make the output folder " + output + ": " + made.message();
-    return false;
-  }
+  if (!MakeOutputFolder(output, error)) return false;
   auto fail = [&] {
     error = builder.Error;
     return false;

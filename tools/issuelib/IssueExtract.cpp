@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "issuelib/IssueFormats.h"
+#include "issuelib/OutputFolder.h"
 #include "issuelib/PngFiles.h"
 #include "issuelib/ScreenPictures.h"
 #include "platform/Cp437.h"
@@ -90,7 +91,7 @@ struct Extractor {
   bool Archive(const char* file, const char* prefix, bool ansi) {
     std::string bytes;
     if (!ReadWhole(In / file, bytes)) return Missing(file);
-    fs::create_directories(Out / (ansi ? "ansi" : "articles"));
+    if (!MakeOutputFolder(Out / (ansi ? "ansi" : "articles"), Error)) return false;
     for (size_t r = 0; (r + 1) * ContentRecordSize <= bytes.size(); ++r) {
       ContentRecord record;
       DecodeContentRecord(std::span<const uint8_t, ContentRecordSize>(
@@ -120,12 +121,7 @@ struct Extractor {
 
 bool ExtractIssue(const std::string& directory, const std::string& output, std::string& error) {
   Extractor x{directory, output, {}};
-  std::error_code made;
-  fs::create_directories(output, made);
-  if (!fs::is_directory(output)) {
-    error = "cannot make the output folder " + output + ": " + made.message();
-    return false;
-  }
+  if (!MakeOutputFolder(output, error)) return false;
   std::string paletteBytes;
   if (!ReadWhole(x.In / "ZARPH.002", paletteBytes) || paletteBytes.size() < size_t(PaletteBytes)) {
     error = (x.In / "ZARPH.002").string() + ": missing or shorter than 768 bytes; " + x.MissingAdvice();
@@ -142,7 +138,7 @@ bool ExtractIssue(const std::string& directory, const std::string& output, std::
 
   std::string frames;
   if (!ReadWhole(x.In / "ZARPH.VDF", frames)) return x.Missing("ZARPH.VDF"), error = x.Error, false;
-  fs::create_directories(x.Out / "pictures");
+  if (!MakeOutputFolder(x.Out / "pictures", error)) return false;
   for (size_t r = 0; (r + 1) * PictureFrameSize <= frames.size(); ++r) {
     const std::vector<uint8_t> pixels(frames.begin() + long(r * PictureFrameSize),
                                       frames.begin() + long((r + 1) * PictureFrameSize));
