@@ -12,8 +12,8 @@
 
 #include "ansi/Ansi.h"
 #include "bench/Bench.h"
-#include "platform/Platform.h"
-#include "platform/hosts/headless/ScratchMachine.h"
+#include "pc/Platform.h"
+#include "support/ScratchMachine.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/Bench.h"
-#include "platform/Platform.h"
-#include "platform/hosts/headless/ScratchMachine.h"
+#include "pc/Platform.h"
+#include "support/ScratchMachine.h"
 #include "vga/PictureLoader.h"
 #include "vga/Vga.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "bench/Bench.h"
-#include "platform/Renderer.h"
+#include "display/Renderer.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <array>
 
 #include "bench/Bench.h"
-#include "platform/hosts/headless/ScratchMachine.h"
-#include "shell/Screens.h"
+#include "support/ScratchMachine.h"
+#include "screens/Screens.h"
 #include "vga/TextFade.h"
 #include "vga/Vga.h"
 

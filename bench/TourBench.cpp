@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench/Bench.h"
-#include "tests/scenarios/Process.h"
-#include "shell/MenuTour.h"
+#include "support/Process.h"
+#include "support/MenuTour.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "ansi/Ansi.h"
-#include "platform/Machine.h"
-#include "platform/Platform.h"
-#include "platform/hosts/headless/HeadlessHost.h"
+#include "pc/Machine.h"
+#include "pc/Platform.h"
+#include "hosts/headless/HeadlessHost.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdint>
 
-#include "shell/Screens.h"
+#include "screens/Screens.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::array<uint8_t, TextScreenBytes> screen{};

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/hosts/headless/KeyScript.h"
+#include "automation/KeyScript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

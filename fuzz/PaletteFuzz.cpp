@@ -1,5 +1,5 @@
 // Any bytes as the palette file, with any entry count.
-#include "platform/hosts/headless/ScratchMachine.h"
+#include "support/ScratchMachine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScratchMachine& machine = ScratchMachine::Get();

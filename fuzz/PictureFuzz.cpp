@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/hosts/headless/ScratchMachine.h"
+#include "support/ScratchMachine.h"
 #include "vga/PictureLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

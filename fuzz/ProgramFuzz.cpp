@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/hosts/headless/ScratchMachine.h"
-#include "platform/RunProgram.h"
+#include "support/ScratchMachine.h"
+#include "hosts/RunProgram.h"
 #include "shell/Shell.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/Png.h"
+#include "display/Png.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 #include "ansi/Ansi.h"
 #include "ansi/Issue.h"
 #include "issuelib/IssueFormats.h"
-#include "platform/Cp437.h"
-#include "platform/Machine.h"
-#include "platform/ScreenDump.h"
-#include "platform/hosts/headless/HeadlessHost.h"
+#include "texttables/Cp437.h"
+#include "pc/Machine.h"
+#include "display/ScreenDump.h"
+#include "hosts/headless/HeadlessHost.h"
 #include "viewers/AnsiShow.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "issuelib/Composer.h"
-#include "platform/ModulePlayer.h"
+#include "music/ModulePlayer.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

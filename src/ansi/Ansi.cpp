@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/Platform.h"
+#include "pc/Platform.h"
 
 namespace {
 

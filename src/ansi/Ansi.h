@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/ShortString.h"
+#include "pc/ShortString.h"
 
 enum class AnsiParseState : uint8_t { Idle, GotEscape, GotBracket, GotSeparator, GotDigit };
 

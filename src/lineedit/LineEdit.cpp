@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/Platform.h"
+#include "pc/Platform.h"
 
 bool InsertMode = true;
 bool MonoAdapter = false;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/ShortString.h"
+#include "pc/ShortString.h"
 
 // True while typed characters are inserted rather than written over; starts true, the Ins key
 // toggles it, and it carries over from one edit to the next for the whole run.

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/Platform.h"
+#include "pc/Platform.h"
 #include "shell/Shell.h"
 
 std::array<MenuRecord, MaxMenus + 1> Menus;

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/ShortString.h"
+#include "pc/ShortString.h"
 
 constexpr int MaxMenus = 6;
 constexpr int MaxItems = 10;

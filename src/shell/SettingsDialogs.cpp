@@ -7,10 +7,10 @@
 #include <string>
 
 #include "lineedit/LineEdit.h"
-#include "platform/Music.h"
-#include "platform/Platform.h"
-#include "shell/Screens.h"
-#include "shell/Settings.h"
+#include "music/Music.h"
+#include "pc/Platform.h"
+#include "screens/Screens.h"
+#include "screens/Settings.h"
 
 namespace {
 

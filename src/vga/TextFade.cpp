@@ -2,7 +2,7 @@
 // the pace comes from a fixed delay per step, not from the retrace.
 #include "vga/TextFade.h"
 
-#include "platform/Platform.h"
+#include "pc/Platform.h"
 
 std::array<std::array<uint8_t, 3>, TextFadeEntries> SavedTextColours{};
 

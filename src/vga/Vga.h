@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/Platform.h"
+#include "pc/Platform.h"
 
 constexpr int PaletteEntries = 256;
 constexpr int PaletteBytes = PaletteEntries * 3;

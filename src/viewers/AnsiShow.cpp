@@ -1,8 +1,8 @@
 #include "viewers/AnsiShow.h"
 
 #include "ansi/Ansi.h"
-#include "shell/Screens.h"
-#include "shell/Settings.h"
+#include "screens/Screens.h"
+#include "screens/Settings.h"
 #include "viewers/Records.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "shell/Screens.h"
-#include "shell/Settings.h"
+#include "screens/Screens.h"
+#include "screens/Settings.h"
 #include "viewers/Records.h"
 
 int16_t TopLine = 1;

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/Music.h"
+#include "music/Music.h"
 #include "viewers/Records.h"
 #include "vga/PictureLoader.h"
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/Platform.h"
+#include "pc/Platform.h"
 
 constexpr uint32_t ContentRecordSize = 24356;
 constexpr uint32_t PictureFrameSize = 64000;

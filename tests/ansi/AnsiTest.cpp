@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/MachineFixture.h"
-#include "platform/Platform.h"
+#include "support/MachineFixture.h"
+#include "pc/Platform.h"
 
 namespace {
 

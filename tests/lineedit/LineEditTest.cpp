@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/MachineFixture.h"
-#include "platform/Platform.h"
+#include "support/MachineFixture.h"
+#include "pc/Platform.h"
 
 using namespace std::string_literals;
 

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <functional>
 
-#include "scenarios/RunZarph.h"
-#include "shell/MenuTour.h"
-#include "viewers/IssueFiles.h"
+#include "support/RunZarph.h"
+#include "support/MenuTour.h"
+#include "support/IssueFiles.h"
 
 namespace fs = std::filesystem;
 

@@ -4,10 +4,10 @@
 
 #include <sstream>
 
-#include "platform/Cp437.h"
-#include "platform/Png.h"
-#include "scenarios/RunZarph.h"
-#include "viewers/IssueFiles.h"
+#include "texttables/Cp437.h"
+#include "display/Png.h"
+#include "support/RunZarph.h"
+#include "support/IssueFiles.h"
 
 namespace {
 

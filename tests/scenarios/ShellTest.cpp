@@ -5,10 +5,10 @@
 #include <random>
 #include <sstream>
 
-#include "scenarios/RunZarph.h"
-#include "shell/MenuTour.h"
+#include "support/RunZarph.h"
+#include "support/MenuTour.h"
 #include "shell/MenuItems.h"
-#include "viewers/IssueFiles.h"
+#include "support/IssueFiles.h"
 
 namespace {
 

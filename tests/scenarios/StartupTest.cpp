@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "scenarios/RunZarph.h"
+#include "support/RunZarph.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "platform/Png.h"
-#include "scenarios/RunZarph.h"
-#include "viewers/IssueFiles.h"
+#include "display/Png.h"
+#include "support/RunZarph.h"
+#include "support/IssueFiles.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "shell/Screens.h"
+#include "screens/Screens.h"
 #include "shell/Shell.h"
-#include "viewers/ViewerFixture.h"
+#include "support/ViewerFixture.h"
 
 namespace {
 

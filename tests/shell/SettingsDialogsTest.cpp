@@ -1,9 +1,9 @@
 #include "shell/SettingsDialogs.h"
 
 #include "lineedit/LineEdit.h"
-#include "platform/Music.h"
-#include "shell/Settings.h"
-#include "viewers/ViewerFixture.h"
+#include "music/Music.h"
+#include "screens/Settings.h"
+#include "support/ViewerFixture.h"
 
 TEST(ParseNumber, AcceptsOneDecimalNumberOfAtMostFiveCharacters) {
   struct Case {

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "platform/ModulePlayer.h"
-#include "TestFiles.h"
+#include "music/ModulePlayer.h"
+#include "support/TestFiles.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "ansi/Ansi.h"
-#include "platform/MachineFixture.h"
+#include "support/MachineFixture.h"
 #include "vga/PictureLoader.h"
-#include "TestFiles.h"
+#include "support/TestFiles.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "../../issue/generators/pictures/Gallery.h"
 #include "issuelib/IssueFormats.h"
 #include "issuelib/PngFiles.h"
-#include "TestFiles.h"
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 

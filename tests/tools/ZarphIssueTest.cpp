@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "scenarios/RunZarph.h"
-#include "shell/MenuTour.h"
-#include "TestFiles.h"
+#include "support/RunZarph.h"
+#include "support/MenuTour.h"
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/MachineFixture.h"
-#include "TestFiles.h"
+#include "support/MachineFixture.h"
+#include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
 

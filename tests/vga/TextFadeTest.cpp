@@ -1,6 +1,6 @@
 #include "vga/TextFade.h"
 
-#include "platform/MachineFixture.h"
+#include "support/MachineFixture.h"
 
 using TextFadeTest = MachineTest;
 

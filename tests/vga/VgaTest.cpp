@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/MachineFixture.h"
+#include "support/MachineFixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "viewers/AnsiShow.h"
 
 #include "ansi/Ansi.h"
-#include "shell/Settings.h"
-#include "viewers/ViewerFixture.h"
+#include "screens/Settings.h"
+#include "support/ViewerFixture.h"
 
 namespace {
 

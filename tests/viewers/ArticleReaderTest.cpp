@@ -1,7 +1,7 @@
 #include "viewers/ArticleReader.h"
 
-#include "shell/Settings.h"
-#include "viewers/ViewerFixture.h"
+#include "screens/Settings.h"
+#include "support/ViewerFixture.h"
 
 namespace {
 

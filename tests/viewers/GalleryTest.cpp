@@ -1,7 +1,7 @@
 #include "viewers/Gallery.h"
 
-#include "platform/ScreenDump.h"
-#include "viewers/ViewerFixture.h"
+#include "display/ScreenDump.h"
+#include "support/ViewerFixture.h"
 
 namespace {
 

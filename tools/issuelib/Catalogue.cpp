@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/Cp437.h"
+#include "texttables/Cp437.h"
 
 namespace {
 

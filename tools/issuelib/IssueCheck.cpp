@@ -10,7 +10,7 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/ModulePlayer.h"
+#include "music/ModulePlayer.h"
 #include "vga/PictureLoader.h"
 #include "viewers/Records.h"
 

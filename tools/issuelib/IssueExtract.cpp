@@ -12,10 +12,10 @@
 #include "issuelib/OutputFolder.h"
 #include "issuelib/PngFiles.h"
 #include "issuelib/ScreenPictures.h"
-#include "platform/Cp437.h"
-#include "platform/Machine.h"
-#include "platform/ModulePlayer.h"
-#include "platform/hosts/headless/HeadlessHost.h"
+#include "texttables/Cp437.h"
+#include "pc/Machine.h"
+#include "music/ModulePlayer.h"
+#include "hosts/headless/HeadlessHost.h"
 #include "vga/PictureLoader.h"
 
 namespace fs = std::filesystem;

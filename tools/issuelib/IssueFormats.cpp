@@ -4,10 +4,10 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/Cp437.h"
+#include "texttables/Cp437.h"
 #include "ansi/Ansi.h"
-#include "platform/Machine.h"
-#include "platform/hosts/headless/HeadlessHost.h"
+#include "pc/Machine.h"
+#include "hosts/headless/HeadlessHost.h"
 #include "vga/PictureLoader.h"
 #include <memory>
 

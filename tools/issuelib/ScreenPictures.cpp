@@ -1,8 +1,8 @@
 #include "issuelib/ScreenPictures.h"
 
 #include "ansi/Ansi.h"
-#include "platform/Png.h"
-#include "platform/Renderer.h"
+#include "display/Png.h"
+#include "display/Renderer.h"
 
 bool WriteScreenPicture(const ContentRecord& record, const std::string& path, std::string& error) {
   // A fresh text screen and interpreter for every screen: the show itself carries the

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Cp437.h"
+#include "texttables/Cp437.h"
 
 namespace art {
 

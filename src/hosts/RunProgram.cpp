@@ -1,0 +1,56 @@
+#include "hosts/RunProgram.h"
+
+#include "pc/Trace.h"
+
+std::string RunErrorAdvice(int code, const std::string& dataDirectory) {
+  const std::string check = "zarph-issue check " + dataDirectory;
+  switch (code) {
+    case IoFileNotFound:
+      return "the issue's six files are read from " + dataDirectory +
+             ": start zarph in the issue's folder or name it with --data DIR; " + check + " lists what is missing";
+    case IoPathNotFound:
+      return "the file's path cannot be used: name the issue's folder with --data DIR";
+    case IoTooManyFiles:
+      return "too many files are open: raise the limit (ulimit -n) and start zarph again";
+    case IoAccessDenied:
+      return "the file cannot be read: make it a regular file that you may read; " + check + " tells more";
+    case IoReadError:
+      return "the file is shorter than the issue needs, or damaged: " + check +
+             " names what is wrong; build the issue again with zarph-issue build";
+    case RuntimeOutOfMemory:
+      return "the emulated PC's heap ran out, which no issue should cause: please report it with the trace of "
+             "such a run (--trace FILE)";
+    default:
+      return check + " tells whether the issue's files are sound";
+  }
+}
+
+RunResult RunProgram(Host& host, const RunSettings& settings, const std::function<void()>& entry) {
+  RunResult result;
+  AttachHost(&host);
+  ResetMachine(settings.HeapBytes);
+  ClearRunError();
+  SetDataDirectory(settings.DataDirectory);
+  MusicConfigure(settings.Outputs);
+  if (!settings.TracePath.empty() && !OpenTrace(settings.TracePath, result.Error)) {
+    result.Error += "; give --trace a file in a folder that you may write to";
+    result.ExitCode = 2;
+    return result;
+  }
+  try {
+    entry();
+  } catch (const ProgramExit& exit) {
+    result.ExitCode = exit.Code;
+  } catch (...) {
+    MusicShutdown();
+    RetireHeap();
+    CloseTrace();
+    throw;
+  }
+  MusicShutdown();
+  RetireHeap();
+  Machine().ToneHz = 0;
+  TraceEvent("exit %d", result.ExitCode);
+  CloseTrace();
+  return result;
+}

@@ -1,0 +1,30 @@
+// One run of the program on the emulated PC, shown by a host.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "pc/Machine.h"
+#include "music/Music.h"
+
+struct RunSettings {
+  std::string DataDirectory = ".";
+  std::string TracePath;  // empty: no trace
+  uint32_t HeapBytes = FullHeapBytes;
+  MusicOutputs Outputs;
+};
+
+struct RunResult {
+  int ExitCode = 0;
+  std::string Error;  // set when the run could not start (the trace file cannot be written)
+};
+
+// Powers the machine on, runs `entry` (the program) until it ends however it ends, and
+// leaves the machine as the program left it for the host to show or dump. The music is
+// stopped whatever happened.
+RunResult RunProgram(Host& host, const RunSettings& settings, const std::function<void()>& entry);
+
+// What the user can do about a runtime error of `code` in a run on `dataDirectory`: one
+// sentence for the line after the error's report on standard error or in a message box.
+std::string RunErrorAdvice(int code, const std::string& dataDirectory);

@@ -1,0 +1,46 @@
+// The headless host: presses the keys of a script at their times and shows nothing; dumps
+// the screen where the script asks and when the program ends. Its clock is virtual unless
+// asked for real time: a wait advances the clock at once, so a whole tour of an issue takes
+// milliseconds and gives the same result every run.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "pc/Machine.h"
+#include "automation/KeyScript.h"
+
+struct HeadlessOptions {
+  KeyScript Script;
+  bool Realtime = false;
+  int64_t MaxTimeMs = 600000;
+  std::string DumpDirectory = ".";
+};
+
+// Exit statuses of a run that the host ended.
+constexpr int ExitEndOfScript = 125;
+constexpr int ExitTimeLimit = 124;
+
+class HeadlessHost final : public Host {
+ public:
+  explicit HeadlessHost(HeadlessOptions options);
+
+  int64_t NowNs() override;
+  void WaitUntil(int64_t deadlineNs, bool wakeOnKey) override;
+  void IdlePoll() override;
+
+  // Why the host ended the run, for standard error; empty when the program ended itself.
+  const std::string& StopMessage() const { return stopMessage_; }
+
+ private:
+  void AdvanceTo(int64_t ns);
+  void WriteDumps(const std::vector<std::string>& names);
+  [[noreturn]] void Stop(int code, std::string message);
+
+  HeadlessOptions options_;
+  size_t nextKey_ = 0;
+  int64_t virtualNs_ = 0;
+  std::chrono::steady_clock::time_point start_;
+  std::string stopMessage_;
+};

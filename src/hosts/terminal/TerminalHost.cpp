@@ -1,0 +1,260 @@
+// The terminal host. The program's waits sleep in poll() on the terminal and the signal
+// pipe until a key, a signal or the next moment the display may change: a frame after the
+// program drew (at most one frame per emulated retrace), or the next blink phase.
+#include "hosts/terminal/TerminalHost.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "display/Display.h"
+#include "pc/Trace.h"
+#include "hosts/terminal/TerminalFrame.h"
+#include "hosts/terminal/TerminalKeys.h"
+#include "hosts/terminal/TerminalOutput.h"
+#include "hosts/terminal/TerminalSignals.h"
+
+namespace {
+
+constexpr int ExitSignalBase = 128;
+constexpr int ExitNoTerminal = 2;
+constexpr int64_t NsPerSecond = 1'000'000'000;
+constexpr int64_t IdlePollLongestNs = 500 * NsPerMs;
+constexpr uint8_t BlinkBit = 0x80;  // of the attribute byte
+constexpr std::string_view ClearScreen = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+
+bool HasBlinkingCharacters(const DisplayState& state) {
+  for (size_t at = 1; at < state.Text.size(); at += 2) {
+    if (state.Text[at] & BlinkBit) return true;
+  }
+  return false;
+}
+
+class TerminalHost final : public Host {
+ public:
+  TerminalHost(SignalWatch& signals, ColourDepth depth);
+  ~TerminalHost() override;
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
+
+  bool Ready() const { return keys_.Valid(); }
+  int64_t NowNs() override;
+  void WaitUntil(int64_t deadlineNs, bool wakeOnKey) override;
+  void IdlePoll() override;
+  // Draws the display as the run left it and gives the terminal back below it.
+  void Leave();
+
+ private:
+  void HandleSignals();
+  bool WaitForInput(int64_t untilNs);
+  bool TakeKeys(bool force);
+  void MaybePresent(int64_t ns);
+  void Present(int64_t ns);
+  int64_t NextWakeNs(int64_t ns) const;
+  void StartOver();
+  void Write(std::string_view bytes);
+  [[noreturn]] void End(int code);
+
+  SignalWatch& signals_;
+  ColourDepth depth_;
+  TerminalKeyReader keys_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  TerminalSize size_;
+  DisplayState state_;
+  ChangeTracker tracker_;
+  TerminalFrame shown_, wanted_;
+  bool programRan_ = true;   // the machine may hold what the terminal does not show yet
+  bool redrawAll_ = true;    // the terminal was cleared or resized
+  bool blinks_ = false;      // the shown screen has a cursor or blinking characters
+  bool ending_ = false, left_ = false;
+  bool partialKey_ = false;  // the start of a key sequence is waiting for its rest
+  int64_t partialSinceNs_ = 0;
+  int64_t presentedFrame_ = -1, capturedFrame_ = -1;
+};
+
+TerminalHost::TerminalHost(SignalWatch& signals, ColourDepth depth)
+    : signals_(signals), depth_(depth), keys_(STDIN_FILENO) {
+  if (!Ready()) return;
+  StartOver();
+}
+
+TerminalHost::~TerminalHost() {
+  if (Ready() && !left_) Write(LeaveFrame(shown_, -1));
+  keys_.Stop();
+}
+
+int64_t TerminalHost::NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void TerminalHost::WaitUntil(int64_t deadlineNs, bool wakeOnKey) {
+  if (ending_) return;  // the run is being unwound: let it finish at once
+  programRan_ = true;
+  for (;;) {
+    HandleSignals();
+    const int64_t now = NowNs();
+    MaybePresent(now);
+    if (now >= deadlineNs) return;
+    if (WaitForInput(std::min(deadlineNs, NextWakeNs(now))) && wakeOnKey) return;
+  }
+}
+
+// A keyboard poll that finds nothing sleeps until a key comes: a loop that only polls changes
+// nothing meanwhile, and the wait still shows frames and blinks. The bound is a safety net
+// for a loop that also counts on time passing between its polls.
+void TerminalHost::IdlePoll() { WaitUntil(NowNs() + IdlePollLongestNs, true); }
+
+void TerminalHost::Leave() {
+  if (!Ready() || left_) return;
+  if (signals_.TakeRedraw()) StartOver();  // resized since the last wait
+  CaptureDisplay(state_, NowNs());
+  state_.BlinkVisible = true;  // what is left on the terminal no longer blinks: keep it readable
+  std::string bytes;
+  if (FitsTextScreen(size_.Columns, size_.Rows)) {
+    const TerminalFrame last = ComposeFrame(state_, size_.Columns, size_.Rows);
+    bytes = FrameUpdate(shown_, last, depth_);
+    shown_ = last;
+    bytes += LeaveFrame(shown_, state_.Mode == TextMode80x25 ? state_.CursorY : -1);
+  } else {
+    // The screen cannot stand in place: a text screen is printed as lines, which the
+    // terminal wraps; a picture cannot be shown at all.
+    bytes = std::string(ClearScreen);
+    if (state_.Mode == TextMode80x25) bytes += TextScreenLines(state_, depth_);
+    bytes += LeaveFrame(BlankFrame(0, 0), -1);
+  }
+  Write(bytes);
+  left_ = true;
+}
+
+void TerminalHost::HandleSignals() {
+  if (const int signal = signals_.EndSignal()) End(ExitSignalBase + signal);
+  if (signals_.TakeRedraw()) StartOver();
+}
+
+// Sleeps until `untilNs`, a signal, or input; true when a key was put into the keyboard
+// buffer.
+bool TerminalHost::WaitForInput(int64_t untilNs) {
+  int64_t wakeNs = untilNs;
+  if (partialKey_) wakeNs = std::min(wakeNs, partialSinceNs_ + EscapeWaitMs * NsPerMs);
+  const int64_t sleepNs = std::max<int64_t>(0, wakeNs - NowNs());
+  const timespec timeout = {time_t(std::min<int64_t>(sleepNs / NsPerSecond, INT_MAX)), long(sleepNs % NsPerSecond)};
+  pollfd fds[2] = {{keys_.Fd(), POLLIN, 0}, {signals_.WakeFd(), POLLIN, 0}};
+  const int ready = ppoll(fds, 2, wakeNs == INT64_MAX ? nullptr : &timeout, nullptr);
+  if (ready > 0 && (fds[1].revents & POLLIN)) signals_.Drain();
+  if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+    if (!keys_.ReadAvailable()) End(ExitSignalBase + SIGHUP);
+    return TakeKeys(false);
+  }
+  if (partialKey_ && NowNs() >= partialSinceNs_ + EscapeWaitMs * NsPerMs) return TakeKeys(true);
+  return false;
+}
+
+bool TerminalHost::TakeKeys(bool force) {
+  std::vector<BiosKey> keys;
+  const TerminalKeyReader::Rest rest = keys_.TakeKeys(keys, force);
+  if (rest == TerminalKeyReader::Rest::Closed) End(ExitSignalBase + SIGHUP);
+  const bool wasPartial = partialKey_;
+  partialKey_ = rest == TerminalKeyReader::Rest::Incomplete;
+  if (partialKey_ && !wasPartial) partialSinceNs_ = NowNs();
+  for (const BiosKey& key : keys) PushKey(key.Character, key.ScanCode);
+  return !keys.empty();
+}
+
+void TerminalHost::MaybePresent(int64_t ns) {
+  const int64_t frame = FrameAt(ns);
+  const bool blinkPhaseMoved = blinks_ && frame / CursorBlinkFrames != capturedFrame_ / CursorBlinkFrames;
+  if (!programRan_ && !redrawAll_ && !blinkPhaseMoved) return;
+  if (frame == presentedFrame_) return;  // one frame per retrace: the next wake comes at the next
+  Present(ns);
+}
+
+void TerminalHost::Present(int64_t ns) {
+  const int64_t frame = FrameAt(ns);
+  CaptureDisplay(state_, ns);
+  capturedFrame_ = frame;
+  programRan_ = false;
+  const DisplayChanges changes = tracker_.Update(state_);
+  if (!changes.Any && !redrawAll_) return;
+  const bool textInPlace = state_.Mode == TextMode80x25 && FitsTextScreen(size_.Columns, size_.Rows);
+  if (redrawAll_ || changes.Full || !textInPlace) {
+    wanted_ = ComposeFrame(state_, size_.Columns, size_.Rows);
+  } else {
+    ComposeTextRows(state_, changes.Rows, wanted_);
+  }
+  redrawAll_ = false;
+  blinks_ = textInPlace && (CursorVisible(state_.CursorShape) || HasBlinkingCharacters(state_));
+  const std::string bytes = FrameUpdate(shown_, wanted_, depth_);
+  shown_ = wanted_;
+  if (bytes.empty()) return;
+  Write(bytes);
+  presentedFrame_ = frame;
+  TraceEvent("present");
+}
+
+int64_t TerminalHost::NextWakeNs(int64_t ns) const {
+  const int64_t frame = FrameAt(ns);
+  if (programRan_ || redrawAll_) return (frame + 1) * FrameNs;
+  if (blinks_) return (frame / CursorBlinkFrames + 1) * CursorBlinkFrames * FrameNs;
+  return INT64_MAX;
+}
+
+// After a resize, or when the terminal may have been used by others (the process was
+// stopped and continued), everything is drawn again on a cleared screen.
+void TerminalHost::StartOver() {
+  size_ = QueryTerminalSize(STDOUT_FILENO);
+  Write(ClearScreen);
+  shown_ = BlankFrame(size_.Columns, size_.Rows);
+  tracker_.ForceFull();
+  redrawAll_ = true;
+}
+
+void TerminalHost::Write(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
+
+void TerminalHost::End(int code) {
+  ending_ = true;
+  throw ProgramExit{code};
+}
+
+}  // namespace
+
+int RunTerminalHost(RunSettings settings, const std::function<void()>& entry) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "zarph: the terminal host needs a terminal on standard input and output; run zarph in a "
+                         "terminal, or choose --window or --headless\n");
+    return ExitNoTerminal;
+  }
+  SignalWatch signals;
+  StderrCapture capture;
+  RunResult result;
+  try {
+    auto host = std::make_unique<TerminalHost>(signals, ColourDepthOf(std::getenv("COLORTERM")));
+    if (!host->Ready()) {
+      host.reset();
+      capture.Release();
+      const char* type = std::getenv("TERM");
+      std::fprintf(stderr, "zarph: cannot read keys from this terminal (TERM=%s); set TERM to the terminal's type, "
+                           "or choose --window or --headless\n", type ? type : "");
+      return ExitNoTerminal;
+    }
+    SpeakerOutputEnable();
+    result = RunProgram(*host, settings, entry);
+    host->Leave();
+  } catch (...) {
+    capture.Release();  // the host is gone and the terminal restored: let the error be seen
+    throw;
+  }
+  capture.Release();
+  if (!result.Error.empty()) {
+    std::fprintf(stderr, "zarph: %s\n", result.Error.c_str());
+    return ExitNoTerminal;
+  }
+  return result.ExitCode;
+}

@@ -1,0 +1,135 @@
+#include "hosts/terminal/TerminalKeys.h"
+
+#include <termkey.h>
+
+#include <optional>
+
+#include "texttables/Cp437.h"
+#include "texttables/UsKeyboard.h"
+
+namespace {
+
+constexpr BiosKey EnterKey = {0x0D, 0x1C};
+constexpr BiosKey EscKey = {0x1B, 0x01};
+constexpr BiosKey BackspaceKey = {0x08, 0x0E};
+constexpr BiosKey TabKey = {0x09, 0x0F};
+constexpr BiosKey ShiftTabKey = {0x00, 0x0F};
+constexpr uint8_t FirstFunctionScanCode = 0x3B;  // F1-F10 run from 3Bh
+constexpr uint8_t F11ScanCode = 0x85, F12ScanCode = 0x86;
+constexpr uint8_t CtrlLeftScanCode = 0x73, CtrlRightScanCode = 0x74;
+
+constexpr int KeyFlags = TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_CONVERTKP;
+
+constexpr BiosKey Extended(uint8_t scanCode) { return {0, scanCode}; }
+
+std::optional<BiosKey> SymbolKey(TermKeySym symbol, int modifiers) {
+  const bool ctrl = (modifiers & TERMKEY_KEYMOD_CTRL) != 0;
+  switch (symbol) {
+    case TERMKEY_SYM_ENTER: return EnterKey;
+    case TERMKEY_SYM_ESCAPE: return EscKey;
+    case TERMKEY_SYM_BACKSPACE:
+    case TERMKEY_SYM_DEL: return BackspaceKey;  // the byte 7Fh most terminals send for it
+    case TERMKEY_SYM_TAB: return (modifiers & TERMKEY_KEYMOD_SHIFT) ? ShiftTabKey : TabKey;
+    case TERMKEY_SYM_SPACE: return BiosKey{' ', UsScanCode(' ')};
+    case TERMKEY_SYM_UP: return Extended(0x48);
+    case TERMKEY_SYM_DOWN: return Extended(0x50);
+    case TERMKEY_SYM_LEFT: return Extended(ctrl ? CtrlLeftScanCode : 0x4B);
+    case TERMKEY_SYM_RIGHT: return Extended(ctrl ? CtrlRightScanCode : 0x4D);
+    // Find and Select sit where Home and End are on the VT220's keypad; terminals that
+    // send their codes (ESC [1~, ESC [4~) send them for Home and End.
+    case TERMKEY_SYM_HOME:
+    case TERMKEY_SYM_FIND: return Extended(0x47);
+    case TERMKEY_SYM_END:
+    case TERMKEY_SYM_SELECT: return Extended(0x4F);
+    case TERMKEY_SYM_PAGEUP: return Extended(0x49);
+    case TERMKEY_SYM_PAGEDOWN: return Extended(0x51);
+    case TERMKEY_SYM_INSERT: return Extended(0x52);
+    case TERMKEY_SYM_DELETE: return Extended(0x53);
+    default: return std::nullopt;
+  }
+}
+
+std::optional<BiosKey> FunctionKey(int number) {
+  if (number >= 1 && number <= 10) return Extended(uint8_t(FirstFunctionScanCode + number - 1));
+  if (number == 11) return Extended(F11ScanCode);
+  if (number == 12) return Extended(F12ScanCode);
+  return std::nullopt;
+}
+
+std::optional<BiosKey> CharacterKey(long codepoint, int modifiers) {
+  if (modifiers & TERMKEY_KEYMOD_CTRL) {
+    // Ctrl with a letter gives the control code 1-26 on the letter's key; the PC has no
+    // other Ctrl+character that this reader passes on.
+    const long letter = codepoint >= 'A' && codepoint <= 'Z' ? codepoint - 'A' + 'a' : codepoint;
+    if (letter < 'a' || letter > 'z') return std::nullopt;
+    return BiosKey{uint8_t(letter - 'a' + 1), UsScanCode(uint8_t(letter))};
+  }
+  if (codepoint < 0) return std::nullopt;
+  const std::optional<uint8_t> code = UnicodeToCp437(char32_t(codepoint));
+  if (!code) return std::nullopt;
+  return BiosKey{*code, UsScanCode(*code)};
+}
+
+// A terminal reports Esc followed at once by another key as that key with Alt; the two
+// keys are given back as typed, which is also what fast typing and pasting need.
+void AppendKeys(const TermKeyKey& key, std::vector<BiosKey>& keys) {
+  const bool alt = (key.modifiers & TERMKEY_KEYMOD_ALT) != 0;
+  const int modifiers = key.modifiers & ~TERMKEY_KEYMOD_ALT;
+  std::optional<BiosKey> bios;
+  switch (key.type) {
+    case TERMKEY_TYPE_UNICODE: bios = CharacterKey(key.code.codepoint, modifiers); break;
+    case TERMKEY_TYPE_KEYSYM: bios = SymbolKey(key.code.sym, modifiers); break;
+    case TERMKEY_TYPE_FUNCTION: bios = FunctionKey(key.code.number); break;
+    default: break;  // mouse reports, terminal replies: nothing the keyboard typed
+  }
+  if (!bios) return;
+  if (alt && *bios != EscKey) keys.push_back(EscKey);
+  keys.push_back(*bios);
+}
+
+}  // namespace
+
+void TermKeyDeleter::operator()(TermKey* keys) const { termkey_destroy(keys); }
+
+TerminalKeyReader::TerminalKeyReader(int fd) : keys_(termkey_new(fd, KeyFlags)), fd_(fd) {
+  if (keys_) termkey_set_waittime(keys_.get(), EscapeWaitMs);
+}
+
+TerminalKeyReader::TerminalKeyReader(const char* terminalType)
+    : keys_(termkey_new_abstract(terminalType, KeyFlags)) {
+  if (keys_) termkey_set_waittime(keys_.get(), EscapeWaitMs);
+}
+
+void TerminalKeyReader::Stop() {
+  if (keys_ && termkey_is_started(keys_.get())) termkey_stop(keys_.get());
+}
+
+void TerminalKeyReader::Feed(std::string_view bytes) {
+  termkey_push_bytes(keys_.get(), bytes.data(), bytes.size());
+}
+
+bool TerminalKeyReader::ReadAvailable() {
+  return termkey_advisereadable(keys_.get()) != TERMKEY_RES_ERROR;
+}
+
+TerminalKeyReader::Rest TerminalKeyReader::TakeKeys(std::vector<BiosKey>& keys, bool force) {
+  TermKeyKey key;
+  for (;;) {
+    const TermKeyResult result = force ? termkey_getkey_force(keys_.get(), &key) : termkey_getkey(keys_.get(), &key);
+    switch (result) {
+      case TERMKEY_RES_KEY: AppendKeys(key, keys); break;
+      case TERMKEY_RES_AGAIN: return Rest::Incomplete;
+      case TERMKEY_RES_EOF: return Rest::Closed;
+      default: return Rest::Nothing;
+    }
+  }
+}
+
+std::vector<BiosKey> DecodeTerminalKeys(std::string_view bytes) {
+  TerminalKeyReader reader("xterm");
+  std::vector<BiosKey> keys;
+  if (!reader.Valid()) return keys;
+  reader.Feed(bytes);
+  if (reader.TakeKeys(keys, false) == TerminalKeyReader::Rest::Incomplete) reader.TakeKeys(keys, true);
+  return keys;
+}

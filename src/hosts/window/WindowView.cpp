@@ -1,0 +1,238 @@
+#include "hosts/window/WindowView.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+// Room left on the display for the window's frame and title bar when picking the scale.
+constexpr int DecorationAllowance = 64;
+// The smallest window: a quarter of the 4:3 area still shows a readable screen.
+constexpr int MinimumWidth = BaseWidth / 2, MinimumHeight = BaseHeight / 2;
+// Prescaling beyond this gains nothing visible and costs memory.
+constexpr int MaxPrescale = 8;
+
+class VideoSubsystem {
+ public:
+  VideoSubsystem() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    }
+  }
+  ~VideoSubsystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+  VideoSubsystem(const VideoSubsystem&) = delete;
+  VideoSubsystem& operator=(const VideoSubsystem&) = delete;
+};
+
+struct WindowDeleter {
+  void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+};
+struct RendererDeleter {
+  void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+};
+struct TextureDeleter {
+  void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+};
+using TextureHandle = std::unique_ptr<SDL_Texture, TextureDeleter>;
+
+[[noreturn]] void Fail(const char* what) {
+  throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
+}
+
+// The largest 4:3 rectangle inside `width` × `height`, centred.
+SDL_Rect AspectRect(int width, int height) {
+  SDL_Rect r{0, 0, width, height};
+  if (int64_t(width) * 3 > int64_t(height) * 4) {
+    r.w = height * 4 / 3;
+  } else {
+    r.h = width * 3 / 4;
+  }
+  r.x = (width - r.w) / 2;
+  r.y = (height - r.h) / 2;
+  return r;
+}
+
+// The window's first size: `scale` times the base area, or when no scale is asked for, the
+// largest whole multiple that fits the display (a 4:3 area within it on a small display).
+SDL_Point InitialSize(int scale) {
+  SDL_Rect usable{0, 0, BaseWidth, BaseHeight};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, BaseWidth, BaseHeight};
+  if (scale > 0) return {BaseWidth * scale, BaseHeight * scale};
+  const int roomWidth = usable.w, roomHeight = usable.h - DecorationAllowance;
+  const int fits = std::min(roomWidth / BaseWidth, roomHeight / BaseHeight);
+  if (fits >= 1) return {BaseWidth * fits, BaseHeight * fits};
+  const SDL_Rect area = AspectRect(std::max(roomWidth, MinimumWidth), std::max(roomHeight, MinimumHeight));
+  return {area.w, area.h};
+}
+
+// Without a display SDL falls back on drivers that draw nowhere; a window nobody sees would
+// leave the program waiting for keys that cannot come.
+void RequireDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool invisible = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (invisible && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+    const char* display = SDL_getenv("DISPLAY");
+    throw std::runtime_error(std::string("cannot open a window: no display answers") +
+                             (display != nullptr ? std::string(" at DISPLAY=") + display : std::string()));
+  }
+}
+
+}  // namespace
+
+struct WindowView::Parts {
+  VideoSubsystem Video;  // first in, last out
+  std::unique_ptr<SDL_Window, WindowDeleter> Window;
+  std::unique_ptr<SDL_Renderer, RendererDeleter> Renderer;
+  TextureHandle Picture;    // the frame at its own size
+  TextureHandle Prescaled;  // the frame at whole multiples of its size, for smooth scaling
+  int PictureWidth = 0, PictureHeight = 0;
+  int PrescaledWidth = 0, PrescaledHeight = 0;
+  // The picture's lines uploaded since the prescaled copy was last brought up to date; the
+  // copy keeps the others, so a blinking cursor redraws one row of cells, not the frame.
+  int StaleFirst = 0, StaleEnd = 0;
+  bool TargetsWork = true;
+  bool Fullscreen = false;
+
+  void DrawPicture(const SDL_Rect& area, int outputWidth, int outputHeight);
+  bool Prescale(const SDL_Rect& area);
+};
+
+WindowView::WindowView(const WindowOptions& options) : parts_(std::make_unique<Parts>()) {
+  RequireDisplay();
+  Parts& p = *parts_;
+  // The emulated display keeps its own 70 Hz time; waiting for the monitor's refresh at each
+  // present would put the monitor's rate in its place.
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  const SDL_Point size = InitialSize(options.Scale);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  p.Window.reset(SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags));
+  if (!p.Window) Fail("cannot open a window");
+  p.Fullscreen = options.Fullscreen;
+  SDL_ShowCursor(p.Fullscreen ? SDL_DISABLE : SDL_ENABLE);
+  SDL_SetWindowMinimumSize(p.Window.get(), MinimumWidth, MinimumHeight);
+  p.Renderer.reset(SDL_CreateRenderer(p.Window.get(), -1, SDL_RENDERER_TARGETTEXTURE));
+  if (!p.Renderer) p.Renderer.reset(SDL_CreateRenderer(p.Window.get(), -1, 0));
+  if (!p.Renderer) Fail("cannot draw in the window");
+  SDL_RendererInfo info{};
+  p.TargetsWork = SDL_GetRendererInfo(p.Renderer.get(), &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE);
+  Present();
+}
+
+WindowView::~WindowView() = default;
+
+void WindowView::Upload(const Frame& frame, int firstLine, int lineCount) {
+  Parts& p = *parts_;
+  if (!p.Picture || frame.Width != p.PictureWidth || frame.Height != p.PictureHeight) {
+    p.Picture.reset(SDL_CreateTexture(p.Renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                      frame.Width, frame.Height));
+    if (!p.Picture) Fail("cannot make the picture's texture");
+    SDL_SetTextureScaleMode(p.Picture.get(), SDL_ScaleModeNearest);
+    p.PictureWidth = frame.Width;
+    p.PictureHeight = frame.Height;
+    p.Prescaled.reset();  // made again at the new picture's multiples, from all of it
+    firstLine = 0;
+    lineCount = frame.Height;
+  }
+  firstLine = std::clamp(firstLine, 0, frame.Height);
+  lineCount = std::clamp(lineCount, 0, frame.Height - firstLine);
+  if (lineCount == 0) return;
+  p.StaleFirst = p.StaleEnd > p.StaleFirst ? std::min(p.StaleFirst, firstLine) : firstLine;
+  p.StaleEnd = std::max(p.StaleEnd, firstLine + lineCount);
+  const SDL_Rect lines{0, firstLine, frame.Width, lineCount};
+  SDL_UpdateTexture(p.Picture.get(), &lines, &frame.Pixels[size_t(firstLine) * size_t(frame.Width)],
+                    frame.Width * int(sizeof(uint32_t)));
+}
+
+// Stretching the frame straight to a size that is not a whole multiple of it gives either
+// uneven pixels (nearest) or a blur (linear). Enlarging it by whole multiples first, without
+// filtering, and only then scaling the last step smoothly keeps the pixels sharp and even.
+bool WindowView::Parts::Prescale(const SDL_Rect& area) {
+  if (!TargetsWork) return false;
+  const int across = std::clamp((area.w + PictureWidth - 1) / PictureWidth, 1, MaxPrescale);
+  const int down = std::clamp((area.h + PictureHeight - 1) / PictureHeight, 1, MaxPrescale);
+  const int width = PictureWidth * across, height = PictureHeight * down;
+  if (!Prescaled || width != PrescaledWidth || height != PrescaledHeight) {
+    Prescaled.reset(SDL_CreateTexture(Renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height));
+    if (!Prescaled) return TargetsWork = false;
+    SDL_SetTextureScaleMode(Prescaled.get(), SDL_ScaleModeLinear);
+    PrescaledWidth = width;
+    PrescaledHeight = height;
+    StaleFirst = 0;
+    StaleEnd = PictureHeight;
+  }
+  if (StaleEnd <= StaleFirst) return true;
+  if (SDL_SetRenderTarget(Renderer.get(), Prescaled.get()) != 0) return TargetsWork = false;
+  const SDL_Rect from{0, StaleFirst, PictureWidth, StaleEnd - StaleFirst};
+  const SDL_Rect to{0, StaleFirst * down, width, (StaleEnd - StaleFirst) * down};
+  SDL_RenderCopy(Renderer.get(), Picture.get(), &from, &to);
+  SDL_SetRenderTarget(Renderer.get(), nullptr);
+  StaleFirst = StaleEnd = 0;
+  return true;
+}
+
+void WindowView::TexturesLost() {
+  parts_->Picture.reset();
+  parts_->Prescaled.reset();
+}
+
+void WindowView::Parts::DrawPicture(const SDL_Rect& area, int outputWidth, int outputHeight) {
+  const bool wholeMultiple = area.w % PictureWidth == 0 && area.h % PictureHeight == 0;
+  const bool prescaled = !wholeMultiple && Prescale(area);
+  // Black borders where the window's shape differs; a picture that covers it all needs none.
+  if (area.x > 0 || area.y > 0 || area.w < outputWidth || area.h < outputHeight) {
+    SDL_SetRenderDrawColor(Renderer.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(Renderer.get());
+  }
+  SDL_RenderCopy(Renderer.get(), prescaled ? Prescaled.get() : Picture.get(), nullptr, &area);
+}
+
+void WindowView::Present() {
+  Parts& p = *parts_;
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(p.Renderer.get(), &width, &height);
+  if (p.Picture && width > 0 && height > 0) {
+    p.DrawPicture(AspectRect(width, height), width, height);
+  } else {
+    SDL_SetRenderDrawColor(p.Renderer.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(p.Renderer.get());
+  }
+  SDL_RenderPresent(p.Renderer.get());
+}
+
+void WindowView::ToggleFullscreen() {
+  Parts& p = *parts_;
+  const bool fullscreen = !p.Fullscreen;
+  if (SDL_SetWindowFullscreen(p.Window.get(), fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+  p.Fullscreen = fullscreen;
+  SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);  // the program has no use for the mouse
+  Present();
+}
+
+bool WindowView::ReadBack(Frame& frame) {
+  Parts& p = *parts_;
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(p.Renderer.get(), &width, &height);
+  if (!p.Picture || width < p.PictureWidth || height < p.PictureHeight) return false;
+  // Drawn once at its own size into the corner of the window's back buffer and read from
+  // there; the picture is put back at its proper size at once.
+  const SDL_Rect own{0, 0, p.PictureWidth, p.PictureHeight};
+  SDL_SetRenderDrawColor(p.Renderer.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
+  SDL_RenderClear(p.Renderer.get());
+  SDL_RenderCopy(p.Renderer.get(), p.Picture.get(), nullptr, &own);
+  frame.Width = p.PictureWidth;
+  frame.Height = p.PictureHeight;
+  frame.Pixels.assign(size_t(frame.Width) * size_t(frame.Height), 0);
+  const bool read = SDL_RenderReadPixels(p.Renderer.get(), &own, SDL_PIXELFORMAT_ARGB8888, frame.Pixels.data(),
+                                         frame.Width * int(sizeof(uint32_t))) == 0;
+  for (uint32_t& pixel : frame.Pixels) pixel |= OpaqueAlpha;  // a window's alpha means nothing
+  Present();
+  return read;
+}
+
+void WindowView::ShowError(const std::string& message) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, WindowTitle, message.c_str(), parts_->Window.get());
+}

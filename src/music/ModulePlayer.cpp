@@ -1,0 +1,102 @@
+#include "music/ModulePlayer.h"
+
+#include <libopenmpt/libopenmpt.h>
+#include <libopenmpt/libopenmpt_ext.h>
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+constexpr int32_t RepeatForever = -1;  // libopenmpt's repeat count for endless looping
+
+// Sound belongs to the program's console, not to the host's standard error: the library's
+// messages (warnings about odd modules, error reports) are dropped.
+void DiscardLog(const char* /*message*/, void* /*user*/) {}
+
+// Errors are kept on the module for its error query, never logged.
+int StoreError(int /*error*/, void* /*user*/) { return OPENMPT_ERROR_FUNC_RESULT_STORE; }
+
+struct ModuleExtDeleter {
+  void operator()(openmpt_module_ext* module) const { openmpt_module_ext_destroy(module); }
+};
+
+}  // namespace
+
+struct ModulePlayer::Module {
+  std::unique_ptr<openmpt_module_ext, ModuleExtDeleter> Extended;
+  openmpt_module* Plain = nullptr;  // owned by Extended
+  openmpt_module_ext_interface_interactive Interactive{};
+  bool HasInteractive = false;
+};
+
+ModulePlayer::ModulePlayer() = default;
+ModulePlayer::~ModulePlayer() = default;
+ModulePlayer::ModulePlayer(ModulePlayer&& other) noexcept = default;
+ModulePlayer& ModulePlayer::operator=(ModulePlayer&& other) noexcept = default;
+
+int ModulePlayer::Load(std::span<const uint8_t> bytes) {
+  Unload();
+  if (bytes.empty()) return NotLoadable;
+  try {
+    auto module = std::make_unique<Module>();
+    int error = OPENMPT_ERROR_OK;
+    module->Extended.reset(openmpt_module_ext_create_from_memory(
+        bytes.data(), bytes.size(), DiscardLog, nullptr, StoreError, nullptr, &error, nullptr,
+        nullptr));
+    if (!module->Extended) {
+      return error == OPENMPT_ERROR_OUT_OF_MEMORY ? OutOfMemory : NotLoadable;
+    }
+    module->Plain = openmpt_module_ext_get_module(module->Extended.get());
+    if (module->Plain == nullptr) return NotLoadable;
+    openmpt_module_set_repeat_count(module->Plain, RepeatForever);
+    module->HasInteractive =
+        openmpt_module_ext_get_interface(module->Extended.get(),
+                                         LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE,
+                                         &module->Interactive, sizeof module->Interactive) != 0 &&
+        module->Interactive.set_channel_volume != nullptr;
+    module_ = std::move(module);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
+  }
+  ApplyVolumes();
+  return Loaded;
+}
+
+void ModulePlayer::Unload() { module_.reset(); }
+
+size_t ModulePlayer::Render(int16_t* interleavedStereo, size_t frames, int sampleRate) {
+  if (interleavedStereo == nullptr) return 0;
+  size_t rendered = 0;
+  if (module_) {
+    const int rate = std::clamp(sampleRate, LowestRate, HighestRate);
+    // The library renders in its own slices and may return fewer frames than asked.
+    while (rendered < frames) {
+      const size_t got = openmpt_module_read_interleaved_stereo(
+          module_->Plain, rate, frames - rendered, interleavedStereo + 2 * rendered);
+      if (got == 0) break;
+      rendered += got;
+    }
+  }
+  std::fill(interleavedStereo + 2 * rendered, interleavedStereo + 2 * frames, int16_t{0});
+  return rendered;
+}
+
+void ModulePlayer::SetChannelVolumes(uint8_t channel1, uint8_t channel2, uint8_t channel3,
+                                     uint8_t channel4) {
+  volumes_ = {channel1, channel2, channel3, channel4};
+  ApplyVolumes();
+}
+
+void ModulePlayer::ApplyVolumes() {
+  if (!module_ || !module_->HasInteractive) return;
+  const int32_t channels = openmpt_module_get_num_channels(module_->Plain);
+  for (int32_t channel = 0; channel < VolumeChannels && channel < channels; ++channel) {
+    const double volume = volumes_[static_cast<size_t>(channel)] / double{FullVolume};
+    module_->Interactive.set_channel_volume(module_->Extended.get(), channel, volume);
+  }
+}
+
+double ModulePlayer::DurationSeconds() const {
+  return module_ ? openmpt_module_get_duration_seconds(module_->Plain) : 0.0;
+}

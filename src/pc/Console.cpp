@@ -1,0 +1,178 @@
+// The text console: a window on the 80 x 25 screen in text memory at B800h, a cursor in it,
+// and character output that wraps at the window's right edge and scrolls it at the bottom.
+// Control characters CR, LF, backspace and bell act; every other code shows as its glyph.
+#include <algorithm>
+
+#include "pc/Machine.h"
+#include "music/Music.h"
+#include "pc/Trace.h"
+
+uint8_t TextAttribute = StartAttribute;
+
+namespace {
+
+constexpr uint8_t Blank = ' ';
+constexpr char Bell = 7;
+constexpr char Backspace = 8;
+constexpr char LineFeed = 10;
+constexpr char CarriageReturn = 13;
+
+// The BIOS sounds the bell at 1,193,180 Hz / 1,331 = 896 Hz for about a quarter second.
+constexpr uint16_t BellHz = 896;
+constexpr int64_t BellNs = 250 * NsPerMs;
+
+uint8_t* Cell(int x, int y) { return &Machine().Memory[TextSegment * 16 + (y * TextColumns + x) * 2]; }
+
+void FillRow(int y, int fromX, int toX) {
+  for (int x = fromX; x <= toX; ++x) {
+    uint8_t* cell = Cell(x, y);
+    cell[0] = Blank;
+    cell[1] = TextAttribute;
+  }
+}
+
+void ScrollWindowUp() {
+  MachineState& m = Machine();
+  const int width = m.WindowRight - m.WindowLeft + 1;
+  if (width == TextColumns) {  // whole rows lie one after another: one move
+    std::copy_n(Cell(0, m.WindowTop + 1), (m.WindowBottom - m.WindowTop) * TextColumns * 2, Cell(0, m.WindowTop));
+  } else {
+    for (int y = m.WindowTop; y < m.WindowBottom; ++y) {
+      std::copy_n(Cell(m.WindowLeft, y + 1), width * 2, Cell(m.WindowLeft, y));
+    }
+  }
+  FillRow(m.WindowBottom, m.WindowLeft, m.WindowRight);
+}
+
+void NewLine() {
+  MachineState& m = Machine();
+  if (m.CursorY < m.WindowBottom) {
+    ++m.CursorY;
+  } else {
+    ScrollWindowUp();
+  }
+}
+
+void SoundBell() {
+  ToneOn(BellHz);
+  HostWaitUntil(NowNs() + BellNs, false);
+  ToneOff();
+}
+
+void PutCharacter(char c) {
+  MachineState& m = Machine();
+  switch (c) {
+    case Bell:
+      SoundBell();
+      return;
+    case Backspace:
+      if (m.CursorX > m.WindowLeft) --m.CursorX;
+      return;
+    case LineFeed:
+      NewLine();
+      return;
+    case CarriageReturn:
+      m.CursorX = m.WindowLeft;
+      return;
+    default:
+      break;
+  }
+  uint8_t* cell = Cell(m.CursorX, m.CursorY);
+  cell[0] = uint8_t(c);
+  cell[1] = TextAttribute;
+  if (++m.CursorX > m.WindowRight) {
+    m.CursorX = m.WindowLeft;
+    NewLine();
+  }
+}
+
+}  // namespace
+
+void ConsoleInit() {
+  MachineState& m = Machine();
+  TextAttribute = StartAttribute;
+  m.WindowLeft = 0;
+  m.WindowTop = 0;
+  m.WindowRight = TextColumns - 1;
+  m.WindowBottom = TextRows - 1;
+}
+
+void SetTextMode(uint8_t mode) {
+  Registers r;
+  r.AX = mode;  // AH = 00h, set video mode
+  CallInterrupt(VideoInterrupt, r);
+  ConsoleInit();
+}
+
+void SetWindow(int x1, int y1, int x2, int y2) {
+  if (x1 < 1 || y1 < 1 || x2 > TextColumns || y2 > TextRows || x1 > x2 || y1 > y2) return;
+  MachineState& m = Machine();
+  m.WindowLeft = x1 - 1;
+  m.WindowTop = y1 - 1;
+  m.WindowRight = x2 - 1;
+  m.WindowBottom = y2 - 1;
+  m.CursorX = m.WindowLeft;
+  m.CursorY = m.WindowTop;
+}
+
+void ClearWindow() {
+  MachineState& m = Machine();
+  for (int y = m.WindowTop; y <= m.WindowBottom; ++y) FillRow(y, m.WindowLeft, m.WindowRight);
+  m.CursorX = m.WindowLeft;
+  m.CursorY = m.WindowTop;
+}
+
+void ClearToLineEnd() {
+  MachineState& m = Machine();
+  FillRow(m.CursorY, m.CursorX, m.WindowRight);
+}
+
+void MoveCursor(int x, int y) {
+  MachineState& m = Machine();
+  const int width = m.WindowRight - m.WindowLeft + 1;
+  const int height = m.WindowBottom - m.WindowTop + 1;
+  if (x < 1 || y < 1 || x > width || y > height) return;
+  m.CursorX = m.WindowLeft + x - 1;
+  m.CursorY = m.WindowTop + y - 1;
+}
+
+int CursorColumn() { return Machine().CursorX - Machine().WindowLeft + 1; }
+int CursorRow() { return Machine().CursorY - Machine().WindowTop + 1; }
+
+void SetForeground(uint8_t colour) {
+  // A colour of 16 or more is the colour mod 16 blinking.
+  const uint8_t blink = colour >= 16 ? 0x80 : 0x00;
+  TextAttribute = uint8_t((TextAttribute & 0x70) | (colour & 0x0F) | blink);
+}
+
+void SetBackground(uint8_t colour) {
+  TextAttribute = uint8_t((TextAttribute & 0x8F) | ((colour & 0x07) << 4));
+}
+
+void WriteText(std::string_view text) {
+  for (char c : text) PutCharacter(c);
+}
+
+void WriteText(char character) { PutCharacter(character); }
+
+void WriteLineEnd() {
+  PutCharacter(CarriageReturn);
+  PutCharacter(LineFeed);
+}
+
+void DelayMs(uint16_t milliseconds) {
+  TraceEvent("delay %u", unsigned(milliseconds));
+  HostWaitUntil(NowNs() + milliseconds * NsPerMs, false);
+}
+
+void ToneOn(uint16_t hertz) {
+  Machine().ToneHz = hertz;
+  SpeakerTone(hertz);
+  TraceEvent("tone %u", unsigned(hertz));
+}
+
+void ToneOff() {
+  Machine().ToneHz = 0;
+  SpeakerTone(0);
+  TraceEvent("tone off");
+}

@@ -1,0 +1,138 @@
+// The emulated PC as the hosts see it: its state for the run, the host interface through
+// which every wait of the program passes, and what a host reads to show the machine.
+//
+// Timing facts: the VGA's 400-line modes run at 25.175 MHz / (800 × 449) = 70.086 frames a
+// second, and mode 13h is the same timing double-scanned, so one frame lasts 14,268,183 ns
+// in every mode. Bit 3 of 3DAh is set during the vertical retrace at the end of each frame;
+// the sync pulse lasts two scan lines of 31.778 µs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "pc/Platform.h"
+
+constexpr int64_t NsPerMs = 1'000'000;
+constexpr int64_t FrameNs = 14'268'183;
+constexpr int64_t RetraceNs = 63'556;
+
+constexpr int DacEntries = 256;
+constexpr int TextDacEntries = 64;  // the EGA colours a text mode loads
+constexpr int GraphicsPixels = 320 * 200;
+constexpr uint32_t MemorySize = 0x110000;  // 1 MiB plus the 64 KiB a segment may reach past it
+constexpr int KeyBufferSize = 15;  // the BIOS ring buffer holds 16 words, one kept free
+
+// Text colour c shows DAC entry TextColourDacEntry[c]: the attribute controller's palette
+// registers as the BIOS loads them for the colour text modes.
+constexpr std::array<uint8_t, 16> TextColourDacEntry = {0,  1,  2,  3,  4,  5,  20, 7,
+                                                        56, 57, 58, 59, 60, 61, 62, 63};
+
+constexpr uint16_t DefaultCursorShape = 0x0607;  // CH = 6, CL = 7, as the BIOS sets it
+
+// A request to end the run, thrown by EndProgram and by a host that stops the program.
+struct ProgramExit {
+  int Code = 0;
+};
+
+// What shows the machine: a window, a terminal, or the scripted headless host. One thread
+// runs the program, and every wait of the program comes here.
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Nanoseconds since the run began, on the host's clock.
+  virtual int64_t NowNs() = 0;
+  // Let time pass until `deadlineNs`, handling input and showing frames meanwhile; returns
+  // early once a key has been put into the keyboard buffer when `wakeOnKey` is set. May
+  // throw ProgramExit to end the run.
+  virtual void WaitUntil(int64_t deadlineNs, bool wakeOnKey) = 0;
+  // The program polls the keyboard and found nothing: wait a little, or until a key comes.
+  virtual void IdlePoll() = 0;
+};
+
+struct DacEntry {
+  uint8_t Red = 0, Green = 0, Blue = 0;
+};
+
+struct MachineState {
+  std::array<uint8_t, MemorySize> Memory{};
+  std::array<DacEntry, DacEntries> Dac{};
+  uint8_t Mode = TextMode80x25;
+  uint16_t CursorShape = DefaultCursorShape;
+  uint16_t EquipmentWord = 0;
+
+  // The text window and cursor, 0-based screen coordinates.
+  int WindowLeft = 0, WindowTop = 0, WindowRight = TextColumns - 1, WindowBottom = TextRows - 1;
+  int CursorX = 0, CursorY = 0;
+
+  // DAC port state: separate read and write addresses and one component counter.
+  uint8_t DacWriteIndex = 0, DacReadIndex = 0, DacComponent = 0;
+  std::array<uint8_t, 3> DacLatch{};
+
+  std::array<uint16_t, KeyBufferSize> Keys{};  // scan code << 8 | character
+  int KeyHead = 0, KeyCount = 0;
+  uint8_t PendingScanCode = 0;  // the second half of an extended key already read
+  bool HasPendingScanCode = false;
+
+  uint16_t ToneHz = 0;  // 0 while the speaker is off
+};
+
+// The one machine of the run: allocated once, powered on again in place, so the reference
+// stays good for the whole run (and the hot paths need no call to reach it).
+extern MachineState& MachineOfTheRun;
+inline MachineState& Machine() { return MachineOfTheRun; }
+
+// The heap a program finds free: conventional memory from 64 KiB up to 640 KiB.
+constexpr uint32_t FullHeapBytes = 0x90000;
+
+// Powers the machine on: memory cleared, the heap free (`heapBytes` of it, for tests of a
+// tight heap), mode 3 set, keyboard empty, console reset.
+void ResetMachine(uint32_t heapBytes = FullHeapBytes);
+void ResetMemory(uint32_t heapBytes);
+// The run is over: blocks the program still holds are forgotten, not given back.
+void RetireHeap();
+uint32_t HeapFreeBytes();
+
+void AttachHost(Host* host);
+Host& CurrentHost();
+Host* AttachedHostOrNone();
+int64_t NowNs();
+
+// Puts a key into the BIOS keyboard buffer as the keyboard interrupt would; a full buffer
+// drops it, as the BIOS does.
+bool PushKey(uint8_t character, uint8_t scanCode);
+
+// Whether bit 3 of 3DAh is set at time `ns`, and when it next changes after `ns`.
+bool RetraceAt(int64_t ns);
+int64_t NextRetraceChange(int64_t ns);
+
+// The DAC's six-bit values as the BIOS loads them for mode 3 and mode 13h.
+std::array<DacEntry, DacEntries> TextModeDac();
+std::array<DacEntry, DacEntries> GraphicsModeDac();
+
+// The directory the program's files are read from ("." unless the user names another).
+void SetDataDirectory(const std::string& directory);
+const std::string& GetDataDirectory();
+
+// The runtime error that ended the run, if one did: its code, the report the program wrote
+// on its console, and what failed and why, for standard error.
+struct RunErrorReport {
+  int Code = 0;
+  std::string Report;
+  std::string Reason;
+};
+const RunErrorReport& LastRunError();
+void ClearRunError();
+
+// Whether a cursor shape (CX of int 10h function 01h) shows the cursor: bit 5 of CH hides it.
+bool CursorVisible(uint16_t shape);
+
+// Forgets what the keyboard and retrace polls saw, for a new run.
+void ResetPolls();
+
+// Counts every wait handed to the host, so that a poll can tell whether time was let pass
+// since the one before it.
+uint64_t WaitCount();
+void HostWaitUntil(int64_t deadlineNs, bool wakeOnKey);
+void HostIdlePoll();

@@ -1,0 +1,259 @@
+// The terminal host as a person meets it: zarph --terminal in a tmux pane of 80 × 25, keys
+// sent to it, its screen read back. Skipped where tmux is missing.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "shell/MenuItems.h"
+#include "support/RunZarph.h"
+#include "support/IssueFiles.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The last events of a trace, to show where a run stood.
+std::string TraceTail(const std::string& path, size_t lines = 30) {
+  const std::string text = ReadWholeFile(path);
+  size_t at = text.size();
+  for (size_t n = 0; n <= lines && at != std::string::npos && at > 0; ++n) at = text.rfind('\n', at - 1);
+  return "\nlast events:\n" + text.substr(at == std::string::npos ? 0 : at + 1);
+}
+
+// One tmux server of its own, its socket in `directory`, with one pane running a plain shell.
+class TmuxPane {
+ public:
+  TmuxPane(const std::string& directory, const std::string& environment)
+      : socket_(directory + "/tmux-" + std::to_string(++Count)) {
+    Tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "pane",
+          "env -i PATH=/usr/bin:/bin HOME=/tmp TERM=screen SDL_AUDIODRIVER=dummy " + environment + " PS1='ready> ' sh"});
+    WaitFor([](const std::string& screen) { return screen.find("ready>") != std::string::npos; }, 5s);
+  }
+  ~TmuxPane() {
+    Tmux({"kill-server"});
+    unlink(socket_.c_str());  // the server leaves it behind
+  }
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+
+  std::string Tmux(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), {"tmux", "-u", "-f", "/dev/null", "-S", socket_});
+    int status = 0;
+    return ProcessOutput(std::move(arguments), status);
+  }
+  std::string Screen(bool colours = false) const {
+    return colours ? Tmux({"capture-pane", "-p", "-e", "-t", "pane"}) : Tmux({"capture-pane", "-p", "-t", "pane"});
+  }
+  std::string Show(const std::string& format) const {
+    std::string value = Tmux({"display-message", "-p", "-t", "pane", format});
+    if (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+  void Keys(std::initializer_list<std::string> keys) const {
+    for (const std::string& key : keys) {
+      Tmux({"send-keys", "-t", "pane", key});
+      std::this_thread::sleep_for(120ms);  // a person's pace, well past the wait for a lone ESC
+    }
+  }
+  void Type(const std::string& line) const {
+    Tmux({"send-keys", "-t", "pane", "-l", line});
+    Tmux({"send-keys", "-t", "pane", "Enter"});
+  }
+  bool WaitFor(const std::function<bool(const std::string&)>& seen, std::chrono::milliseconds timeout) const {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    do {
+      if (seen(Screen())) return true;
+      std::this_thread::sleep_for(40ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+  }
+  bool WaitForText(const std::string& text, std::chrono::milliseconds timeout = 10s) const {
+    return WaitFor([&](const std::string& screen) { return screen.find(text) != std::string::npos; }, timeout);
+  }
+
+ private:
+  static inline int Count = 0;
+  std::string socket_;
+};
+
+class TerminalTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+    std::vector<TestRecord> articles;
+    for (int r = 1; r <= 13; ++r) {
+      TestRecord a = NumberedArticle(12);
+      a.Title = "Article " + std::to_string(r);
+      articles.push_back(a);
+    }
+    TestRecord hostile;
+    hostile.Lines = {"Before the clear", "\x1b\x1b]0;pwned\x07 title", "\x1b\x1b[2J after",
+                     "\x1b[5mBLINKING\x1b[0m steady", "glyphs \x0e\x0f\x9b\x7f end"};
+    issue_.Put("ZARPH.TDF", ContentArchive(articles));
+    issue_.Put("ZARPH.ADF", ContentArchive(std::vector<TestRecord>(9, hostile)));
+    issue_.Put("ZARPH.VDF", PictureFrames(6));
+    issue_.Put("ZARPH.002", PaletteFile());
+  }
+
+  // `host` empty: the host zarph chooses itself, which is the terminal where there is no
+  // display (the pane's environment has none).
+  std::string Command(const std::string& host = "--terminal") const {
+    return std::string(ZARPH_BINARY) + " " + host + " --data " + issue_.Directory() + "/data";
+  }
+
+  // No sound, then the intro (its pictures are missing, so it fades over black).
+  static void ReachTheMenu(const TmuxPane& pane) {
+    ASSERT_TRUE(pane.WaitForText("Select an output device :", 10s)) << pane.Screen();
+    pane.Keys({"j"});
+    ASSERT_TRUE(pane.WaitForText("Welcome To Zarph", 15s)) << pane.Screen();
+  }
+
+  // The shell has its terminal back: cursor shown, keypad and screen modes as they were,
+  // and what is typed echoes and runs.
+  static void ExpectRestored(const TmuxPane& pane) {
+    EXPECT_EQ(pane.Show("#{cursor_flag} #{keypad_cursor_flag} #{keypad_flag} #{alternate_on}"), "1 0 0 0");
+    pane.Type("echo ok$((6*7))");
+    EXPECT_TRUE(pane.WaitForText("ok42", 5s)) << pane.Screen();
+    EXPECT_NE(pane.Screen().find("echo ok$((6*7))"), std::string::npos) << "typing echoes";
+  }
+
+  ScratchIssue issue_;
+};
+
+}  // namespace
+
+TEST_F(TerminalTmux, TheMenuAnArticleAnAnsiScreenThatCannotActAndTheQuit) {
+  TmuxPane pane(issue_.Directory(), "COLORTERM=truecolor");
+  const std::string errors = issue_.Directory() + "/stderr";
+  pane.Type(Command() + " 2>" + errors + "; echo exit=$?");
+  ASSERT_NO_FATAL_FAILURE(ReachTheMenu(pane));
+  EXPECT_EQ(pane.Screen().substr(0, pane.Screen().find('\n')).find("┌─┐"), 0u) << "drawn from the top left";
+  EXPECT_NE(pane.Screen(true).find("38;2;"), std::string::npos) << "24-bit colour";
+
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.WaitForText("Title: Article 1")) << pane.Screen();
+  EXPECT_TRUE(pane.WaitForText("Line 12"));
+  pane.Keys({"Escape"});
+  ASSERT_TRUE(pane.WaitForText("Welcome To Zarph")) << pane.Screen();
+
+  pane.Keys({"Right", "Right", "Enter"});
+  ASSERT_TRUE(pane.WaitForText("glyphs ♫☼¢⌂ end")) << pane.Screen();
+  const std::string screen = pane.Screen();
+  EXPECT_NE(screen.find("Before the clear"), std::string::npos) << "nothing cleared the screen";
+  EXPECT_NE(screen.find("←]0;pwned title"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("←[2J after"), std::string::npos) << screen;
+  EXPECT_EQ(pane.Show("#{pane_title}").find("pwned"), std::string::npos) << "the title was not set";
+  bool blinkShown = false, blinkHidden = false;
+  pane.WaitFor(
+      [&](const std::string& now) {
+        if (now.find("BLINKING steady") != std::string::npos) blinkShown = true;
+        if (now.find("         steady") != std::string::npos) blinkHidden = true;
+        return blinkShown && blinkHidden;
+      },
+      3s);
+  EXPECT_TRUE(blinkShown && blinkHidden) << "blinking text shows and hides";
+
+  pane.Keys({"x"});
+  ASSERT_TRUE(pane.WaitForText(std::string(AnsiMenuItems[0]))) << "the bar reopens on its box: " << pane.Screen();
+  pane.Keys({"Right", "Right", "Right", "Enter"});
+  ASSERT_TRUE(pane.WaitForText("exit=0", 15s)) << pane.Screen();
+  EXPECT_NE(pane.Screen().find("Zarph Magazine Issue #2 · the end"), std::string::npos) << "the exit logo stays";
+  ExpectRestored(pane);
+  EXPECT_EQ(ReadWholeFile(errors), "");
+}
+
+TEST_F(TerminalTmux, ASmallTerminalAsksForRoomAndCtrlCEndsTheRun) {
+  TmuxPane pane(issue_.Directory(), "");  // no COLORTERM: the 256-colour palette
+  pane.Type(Command() + "; echo exit=$?");
+  ASSERT_NO_FATAL_FAILURE(ReachTheMenu(pane));
+  const std::string coloured = pane.Screen(true);
+  EXPECT_NE(coloured.find("38;5;"), std::string::npos);
+  EXPECT_EQ(coloured.find("38;2;"), std::string::npos);
+
+  pane.Tmux({"resize-window", "-t", "pane", "-x", "60", "-y", "20"});
+  EXPECT_TRUE(pane.WaitForText("Please enlarge the terminal to at least 80 x 25.", 5s)) << pane.Screen();
+  EXPECT_TRUE(pane.WaitForText("It is now 60 x 20.", 5s)) << pane.Screen();
+  pane.Tmux({"resize-window", "-t", "pane", "-x", "80", "-y", "25"});
+  EXPECT_TRUE(pane.WaitForText("Welcome To Zarph", 5s)) << pane.Screen();
+  EXPECT_EQ(pane.Screen().find("enlarge"), std::string::npos);
+
+  pane.Keys({"C-c"});
+  ASSERT_TRUE(pane.WaitForText("exit=130", 5s)) << pane.Screen();
+  ExpectRestored(pane);
+}
+
+TEST_F(TerminalTmux, TermAndHangUpEndTheRunAndRestoreTheTerminal) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    TmuxPane pane(issue_.Directory(), "COLORTERM=24bit");
+    const std::string pidFile = issue_.Directory() + "/pid";
+    pane.Type("sh -c 'echo $$ >" + pidFile + "; exec " + Command("") + "'; echo exit=$?");
+    ASSERT_TRUE(pane.WaitForText("Select an output device :", 10s)) << pane.Screen();
+    kill(pid_t(std::stol(ReadWholeFile(pidFile))), signal);
+    EXPECT_TRUE(pane.WaitForText("exit=" + std::to_string(128 + signal), 5s)) << pane.Screen();
+    ExpectRestored(pane);
+  }
+}
+
+// Outputs that give out while the music plays: the system's file output writes into a pipe
+// whose reader takes half a second of sound and then leaves (a headset pulled out, a sound
+// server gone), or stays but reads no more (a sound server that hangs). The music goes silent
+// and the reader goes on to its end as before; closing a hung output does not hold the quit.
+TEST_F(TerminalTmux, AnAudioOutputThatFailsOrHangsMidRunLeavesTheRunGoingSilently) {
+  issue_.CopyFrom(ZARPH_CORPUS "/mod/jnb_jump.mod", "ZARPH.003");
+  for (const bool readerStays : {false, true}) {
+    SCOPED_TRACE(readerStays ? "the reader stays and reads no more" : "the reader leaves");
+    const std::string pipePath = issue_.Directory() + (readerStays ? "/hung" : "/lost");
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0) << strerror(errno);
+    // About half a second of 16-bit stereo at 48 kHz, then the fault.
+    constexpr size_t BytesBeforeTheFault = 96 * 1024;
+    std::promise<void> runOver;
+    std::future<size_t> heard = std::async(std::launch::async, [&, over = runOver.get_future()] {
+      // No wait for the writer; and no copy of the reading end in the tmux server started
+      // meanwhile, or the pipe would never lose its reader.
+      const int fd = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) return size_t{0};
+      size_t total = 0;
+      char buffer[8192];
+      const auto end = std::chrono::steady_clock::now() + 20s;
+      while (total < BytesBeforeTheFault && std::chrono::steady_clock::now() < end) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+          total += size_t(n);
+        } else {
+          std::this_thread::sleep_for(5ms);
+        }
+      }
+      if (readerStays) over.wait_for(30s);
+      close(fd);
+      return total;
+    });
+
+    TmuxPane pane(issue_.Directory(), "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + pipePath);
+    const std::string errors = issue_.Directory() + "/stderr", trace = issue_.Directory() + "/trace";
+    pane.Type(Command() + " --trace " + trace + " 2>" + errors + "; echo exit=$?");
+    ASSERT_TRUE(pane.WaitForText("a.    Default system output", 10s)) << pane.Screen();
+    pane.Keys({"a"});
+    ASSERT_TRUE(pane.WaitForText("Welcome To Zarph", 15s)) << pane.Screen();
+
+    pane.Keys({"Enter"});
+    ASSERT_TRUE(pane.WaitForText("Title: Article 1")) << pane.Screen();
+    pane.Keys({"Escape"});
+    ASSERT_TRUE(pane.WaitForText("Welcome To Zarph")) << pane.Screen();
+    pane.Keys({"Left", "Enter"});
+    EXPECT_TRUE(pane.WaitForText("exit=0", 15s)) << "the quit does not wait on the output: " << pane.Screen()
+                                                 << TraceTail(trace);
+    runOver.set_value();
+    EXPECT_GE(heard.get(), BytesBeforeTheFault) << "the music played before its output gave out";
+    ExpectRestored(pane);
+    EXPECT_EQ(ReadWholeFile(errors).find("zarph:"), std::string::npos) << ReadWholeFile(errors);
+  }
+}
