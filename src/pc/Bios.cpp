@@ -27,16 +27,6 @@ constexpr uint16_t VideoMemoryBytes = 0xFFFF;
 constexpr size_t TextMemoryBytes = 0x8000;  // the text window at B800h: eight pages of 80 x 25
 constexpr uint8_t CursorHiddenBit = 0x20;  // bit 5 of CH
 
-struct RetracePoll {
-  bool Seen = false;
-  bool LastValue = false;
-  uint64_t WaitMark = 0;
-};
-RetracePoll Retrace;
-
-bool KeyPollWasEmpty = false;
-uint64_t KeyPollWaitMark = 0;
-
 uint8_t& DacComponent(DacEntry& entry, int component) {
   return component == 0 ? entry.Red : component == 1 ? entry.Green : entry.Blue;
 }
@@ -62,13 +52,16 @@ uint8_t ReadDacData() {
 }
 
 uint8_t ReadInputStatus() {
+  PollState& polls = Machine().Polls;
   bool inRetrace = RetraceAt(NowNs());
-  if (Retrace.Seen && Retrace.WaitMark == WaitCount() && inRetrace == Retrace.LastValue) {
+  if (polls.RetraceSeen && polls.RetraceWaitMark == WaitCount() && inRetrace == polls.RetraceLastValue) {
     HostWaitUntil(NextRetraceChange(NowNs()), false);
-    inRetrace = !Retrace.LastValue;
+    inRetrace = !polls.RetraceLastValue;
   }
-  if (inRetrace && Retrace.Seen && !Retrace.LastValue) TraceEvent("retrace");
-  Retrace = {true, inRetrace, WaitCount()};
+  if (inRetrace && polls.RetraceSeen && !polls.RetraceLastValue) TraceEvent("retrace");
+  polls.RetraceSeen = true;
+  polls.RetraceLastValue = inRetrace;
+  polls.RetraceWaitMark = WaitCount();
   return inRetrace ? uint8_t(RetraceBit | DisplayDisabledBit) : uint8_t(0);
 }
 
@@ -178,20 +171,20 @@ void CallInterrupt(uint8_t number, Registers& registers) {
 bool KeyAvailable() {
   MachineState& m = Machine();
   if (m.HasPendingScanCode || m.KeyCount > 0) {
-    KeyPollWasEmpty = false;
+    m.Polls.KeyPollWasEmpty = false;
     return true;
   }
   // A second empty poll with no time let pass since the first is a polling loop: wait.
-  if (KeyPollWasEmpty && KeyPollWaitMark == WaitCount()) HostIdlePoll();
+  if (m.Polls.KeyPollWasEmpty && m.Polls.KeyPollWaitMark == WaitCount()) HostIdlePoll();
   const bool available = m.KeyCount > 0;
-  KeyPollWasEmpty = !available;
-  KeyPollWaitMark = WaitCount();
+  m.Polls.KeyPollWasEmpty = !available;
+  m.Polls.KeyPollWaitMark = WaitCount();
   return available;
 }
 
 uint8_t ReadKeyChar() {
   MachineState& m = Machine();
-  KeyPollWasEmpty = false;
+  m.Polls.KeyPollWasEmpty = false;
   if (m.HasPendingScanCode) {
     m.HasPendingScanCode = false;
     return m.PendingScanCode;
@@ -208,8 +201,3 @@ uint8_t ReadKeyChar() {
   return character;
 }
 
-void ResetPolls() {
-  Retrace = {};
-  KeyPollWasEmpty = false;
-  KeyPollWaitMark = 0;
-}

@@ -4,10 +4,7 @@
 #include <algorithm>
 
 #include "pc/Machine.h"
-#include "music/Music.h"
 #include "pc/Trace.h"
-
-uint8_t TextAttribute = StartAttribute;
 
 namespace {
 
@@ -167,12 +164,12 @@ void DelayMs(uint16_t milliseconds) {
 
 void ToneOn(uint16_t hertz) {
   Machine().ToneHz = hertz;
-  SpeakerTone(hertz);
+  if (Host* host = AttachedHostOrNone()) host->SpeakerTone(hertz);
   TraceEvent("tone %u", unsigned(hertz));
 }
 
 void ToneOff() {
   Machine().ToneHz = 0;
-  SpeakerTone(0);
+  if (Host* host = AttachedHostOrNone()) host->SpeakerTone(0);
   TraceEvent("tone off");
 }

@@ -1,4 +1,4 @@
-// Read-only files of the data directory, and the two ways the program ends.
+// Read-only files of the data directory.
 //
 // Issues copied from DOS disks come with their names in either case, so a name that does
 // not exist as written is looked up without regard to case. Only regular files open: a
@@ -16,13 +16,11 @@
 #include <string>
 
 #include "pc/Machine.h"
-#include "music/Music.h"
 #include "pc/Trace.h"
 
 namespace {
 
-std::string DataDirectory = ".";
-RunErrorReport LastReport;
+const std::string& DataDirectory() { return Connections().DataDirectory; }
 
 int DosErrorCode(int error) {
   switch (error) {
@@ -50,7 +48,7 @@ std::string FindIgnoringCase(std::string_view name) {
   struct DirCloser {
     void operator()(DIR* d) const { closedir(d); }
   };
-  std::unique_ptr<DIR, DirCloser> dir(opendir(DataDirectory.c_str()));
+  std::unique_ptr<DIR, DirCloser> dir(opendir(DataDirectory().c_str()));
   if (!dir) return {};
   while (const dirent* entry = readdir(dir.get())) {
     if (SameNameIgnoringCase(entry->d_name, name)) return entry->d_name;
@@ -60,10 +58,8 @@ std::string FindIgnoringCase(std::string_view name) {
 
 }  // namespace
 
-void SetDataDirectory(const std::string& directory) { DataDirectory = directory; }
-const std::string& GetDataDirectory() { return DataDirectory; }
-const RunErrorReport& LastRunError() { return LastReport; }
-void ClearRunError() { LastReport = {}; }
+void SetDataDirectory(const std::string& directory) { Connections().DataDirectory = directory; }
+const std::string& GetDataDirectory() { return DataDirectory(); }
 
 DataFile::~DataFile() {
   if (IsOpen()) Close();
@@ -83,12 +79,12 @@ int DataFile::Open(std::string_view name, uint32_t recordSize) {
       name.find('\0') != name.npos) {
     return Fail("open", IoPathNotFound, "not a plain file name");
   }
-  std::string path = DataDirectory + "/" + name_;
+  std::string path = DataDirectory() + "/" + name_;
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
     const std::string other = FindIgnoringCase(name);
     if (!other.empty()) {
-      path = DataDirectory + "/" + other;
+      path = DataDirectory() + "/" + other;
       fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     }
   }
@@ -193,18 +189,5 @@ void CheckIo(const DataFile& file, int status) {
   if (status == IoOk) return;
   RunError(status, file.FailedStep() + " " + file.Name(),
            file.Name() + ": " + file.FailedStep() + ": " + file.FailureReason() +
-               " (data directory " + DataDirectory + ")");
+               " (data directory " + DataDirectory() + ")");
 }
-
-void RunError(int code, std::string_view place, std::string_view reason) {
-  MusicStop();
-  const std::string placeText(place);
-  TraceEvent("error %d %s", code, placeText.c_str());
-  const std::string report = "Runtime error " + std::to_string(code) + " at " + placeText + ".";
-  WriteText(report);
-  WriteLineEnd();
-  LastReport = {code, report, std::string(reason)};
-  throw ProgramExit{code};
-}
-
-void EndProgram(int exitCode) { throw ProgramExit{exitCode}; }

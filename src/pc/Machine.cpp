@@ -9,10 +9,13 @@
 
 namespace {
 
-// Held on the heap: the state carries a megabyte of memory.
-const std::unique_ptr<MachineState> State = std::make_unique<MachineState>();
-Host* AttachedHost = nullptr;
-uint64_t Waits = 0;
+// The machine and what it is connected to, held on the heap: the state carries a megabyte of
+// memory.
+struct PersonalComputer {
+  MachineState State;
+  MachineConnections Connections;
+};
+const std::unique_ptr<PersonalComputer> Pc = std::make_unique<PersonalComputer>();
 
 // Equipment word as int 11h reports it: a floppy drive and a maths coprocessor, and in bits
 // 4-5 the value 10b, an 80 x 25 colour adapter.
@@ -24,42 +27,47 @@ uint8_t EgaLevel(int primary, int secondary) { return uint8_t(42 * primary + 21 
 
 }  // namespace
 
-MachineState& MachineOfTheRun = *State;
+MachineState& MachineOfTheRun = Pc->State;
+MachineConnections& ConnectionsOfTheRun = Pc->Connections;
+uint8_t& TextAttribute = Pc->State.TextAttribute;
 
-void AttachHost(Host* host) { AttachedHost = host; }
+void AttachHost(Host* host) { Connections().AttachedHost = host; }
 
 Host& CurrentHost() {
-  if (AttachedHost == nullptr) throw std::logic_error("no host attached to the machine");
-  return *AttachedHost;
+  Host* host = Connections().AttachedHost;
+  if (host == nullptr) throw std::logic_error("no host attached to the machine");
+  return *host;
 }
 
-Host* AttachedHostOrNone() { return AttachedHost; }
+Host* AttachedHostOrNone() { return Connections().AttachedHost; }
 
-int64_t NowNs() { return AttachedHost ? AttachedHost->NowNs() : 0; }
+int64_t NowNs() {
+  Host* host = Connections().AttachedHost;
+  return host ? host->NowNs() : 0;
+}
 
-uint64_t WaitCount() { return Waits; }
+uint64_t WaitCount() { return Machine().Polls.Waits; }
 
 void HostWaitUntil(int64_t deadlineNs, bool wakeOnKey) {
   // A wait of no length lets no time pass, so it does not count as one.
-  if (deadlineNs > NowNs()) ++Waits;
+  if (deadlineNs > NowNs()) ++Machine().Polls.Waits;
   FlushDacTrace();
   CurrentHost().WaitUntil(deadlineNs, wakeOnKey);
 }
 
 void HostIdlePoll() {
-  ++Waits;
+  ++Machine().Polls.Waits;
   FlushDacTrace();
   CurrentHost().IdlePoll();
 }
 
 void ResetMachine(uint32_t heapBytes) {
   // Built anew where it is: everything zero or at its default, and no megabyte to allocate.
-  std::destroy_at(State.get());
-  std::construct_at(State.get());
-  ResetMemory(heapBytes);
-  State->EquipmentWord = ColourEquipmentWord;
-  Waits = 0;
-  ResetPolls();
+  const uint64_t heapGeneration = Pc->State.Heap.Generation;
+  std::destroy_at(&Pc->State);
+  std::construct_at(&Pc->State);
+  StartHeap(heapBytes, heapGeneration + 1);
+  Pc->State.EquipmentWord = ColourEquipmentWord;
   SetTextMode(TextMode80x25);
   ConsoleInit();
 }

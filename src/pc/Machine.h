@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pc/Platform.h"
+#include "pc/Trace.h"
 
 constexpr int64_t NsPerMs = 1'000'000;
 constexpr int64_t FrameNs = 14'268'183;
@@ -49,10 +51,53 @@ class Host {
   virtual void WaitUntil(int64_t deadlineNs, bool wakeOnKey) = 0;
   // The program polls the keyboard and found nothing: wait a little, or until a key comes.
   virtual void IdlePoll() = 0;
+
+  // What the machine asks of the sound side of its host. A host without sound keeps these
+  // defaults, which do nothing.
+  // The speaker now sounds at `hertz`, 0 for off.
+  virtual void SpeakerTone(uint16_t /*hertz*/) {}
+  // A runtime error is about to be reported: the music stops first, as the program's exit
+  // handler stopped it before the report was written.
+  virtual void StopMusic() {}
 };
 
 struct DacEntry {
   uint8_t Red = 0, Green = 0, Blue = 0;
+};
+
+// The heap's free space in paragraphs, and the constant tables placed in the data segment.
+struct FreeRun {
+  uint32_t Start, End;  // paragraphs, End excluded
+};
+struct PlacedData {
+  const uint8_t* Source;
+  FarPointer Address;
+};
+struct HeapState {
+  std::vector<FreeRun> FreeRuns;
+  std::vector<PlacedData> Placed;
+  uint32_t NextDataParagraph = 0;
+  // Counts the heaps of the runs: a block of an earlier run's heap is only forgotten.
+  uint64_t Generation = 0;
+};
+
+// What the keyboard and retrace polls saw last, and how many waits the host was handed, so
+// that a poll can tell whether time was let pass since the one before it.
+struct PollState {
+  uint64_t Waits = 0;
+  bool RetraceSeen = false;
+  bool RetraceLastValue = false;
+  uint64_t RetraceWaitMark = 0;
+  bool KeyPollWasEmpty = false;
+  uint64_t KeyPollWaitMark = 0;
+};
+
+// The runtime error that ended the run, if one did: its code, the report the program wrote
+// on its console, and what failed and why, for standard error.
+struct RunErrorReport {
+  int Code = 0;
+  std::string Report;
+  std::string Reason;
 };
 
 struct MachineState {
@@ -76,20 +121,38 @@ struct MachineState {
   bool HasPendingScanCode = false;
 
   uint16_t ToneHz = 0;  // 0 while the speaker is off
+
+  // The console's attribute; the program reaches it as TextAttribute.
+  uint8_t TextAttribute = StartAttribute;
+
+  HeapState Heap;
+  PollState Polls;
+  RunErrorReport LastError;
+};
+
+// What the machine is connected to, kept when it is powered on again: the host that shows it,
+// the folder its files are read from and the trace written of it.
+struct MachineConnections {
+  Host* AttachedHost = nullptr;
+  std::string DataDirectory = ".";
+  TraceState Trace;
 };
 
 // The one machine of the run: allocated once, powered on again in place, so the reference
 // stays good for the whole run (and the hot paths need no call to reach it).
 extern MachineState& MachineOfTheRun;
 inline MachineState& Machine() { return MachineOfTheRun; }
+extern MachineConnections& ConnectionsOfTheRun;
+inline MachineConnections& Connections() { return ConnectionsOfTheRun; }
 
 // The heap a program finds free: conventional memory from 64 KiB up to 640 KiB.
 constexpr uint32_t FullHeapBytes = 0x90000;
 
-// Powers the machine on: memory cleared, the heap free (`heapBytes` of it, for tests of a
-// tight heap), mode 3 set, keyboard empty, console reset.
+// Powers the machine on: its whole state made anew, the heap free (`heapBytes` of it, for
+// tests of a tight heap), mode 3 set, keyboard empty, console reset. Its connections stay.
 void ResetMachine(uint32_t heapBytes = FullHeapBytes);
-void ResetMemory(uint32_t heapBytes);
+// A free heap of `heapBytes` (at most the full heap) whose blocks carry `generation`.
+void StartHeap(uint32_t heapBytes, uint64_t generation);
 // The run is over: blocks the program still holds are forgotten, not given back.
 void RetireHeap();
 uint32_t HeapFreeBytes();
@@ -115,21 +178,11 @@ std::array<DacEntry, DacEntries> GraphicsModeDac();
 void SetDataDirectory(const std::string& directory);
 const std::string& GetDataDirectory();
 
-// The runtime error that ended the run, if one did: its code, the report the program wrote
-// on its console, and what failed and why, for standard error.
-struct RunErrorReport {
-  int Code = 0;
-  std::string Report;
-  std::string Reason;
-};
 const RunErrorReport& LastRunError();
 void ClearRunError();
 
 // Whether a cursor shape (CX of int 10h function 01h) shows the cursor: bit 5 of CH hides it.
 bool CursorVisible(uint16_t shape);
-
-// Forgets what the keyboard and retrace polls saw, for a new run.
-void ResetPolls();
 
 // Counts every wait handed to the host, so that a poll can tell whether time was let pass
 // since the one before it.

@@ -22,36 +22,24 @@ constexpr uint32_t DataSegmentStart = 0x0800;  // paragraphs
 constexpr uint32_t HeapStart = 0x1000;         // paragraphs
 constexpr uint32_t HeapEnd = 0xA000;           // the end of conventional memory, 640 KiB
 
-struct FreeRun {
-  uint32_t Start, End;  // paragraphs, End excluded
-};
-
-std::vector<FreeRun> FreeRuns = {{HeapStart, HeapEnd}};
-uint32_t HeapLimitEnd = HeapEnd;
-
-struct PlacedData {
-  const uint8_t* Source;
-  FarPointer Address;
-};
-std::vector<PlacedData> Placed;
-uint32_t NextDataParagraph = DataSegmentStart;
-uint64_t HeapGeneration = 1;
+HeapState& Heap() { return Machine().Heap; }
 
 uint32_t Linear(uint16_t segment, uint16_t offset) { return uint32_t(segment) * 16 + offset; }
 
 uint32_t FreeParagraphs() {
   uint32_t total = 0;
-  for (const FreeRun& run : FreeRuns) total += run.End - run.Start;
+  for (const FreeRun& run : Heap().FreeRuns) total += run.End - run.Start;
   return total;
 }
 
 uint32_t TakeParagraphs(uint32_t size) {
   const uint32_t wanted = (size + ParagraphBytes - 1) / ParagraphBytes;
-  for (auto run = FreeRuns.begin(); run != FreeRuns.end(); ++run) {
+  std::vector<FreeRun>& freeRuns = Heap().FreeRuns;
+  for (auto run = freeRuns.begin(); run != freeRuns.end(); ++run) {
     if (run->End - run->Start < wanted) continue;
     const uint32_t start = run->Start;
     run->Start += wanted;
-    if (run->Start == run->End) FreeRuns.erase(run);
+    if (run->Start == run->End) freeRuns.erase(run);
     return start;
   }
   RunError(RuntimeOutOfMemory, "alloc " + std::to_string(size),
@@ -61,16 +49,17 @@ uint32_t TakeParagraphs(uint32_t size) {
 
 void GiveParagraphs(uint32_t start, uint32_t size) {
   const uint32_t count = (size + ParagraphBytes - 1) / ParagraphBytes;
-  auto at = std::lower_bound(FreeRuns.begin(), FreeRuns.end(), start,
+  std::vector<FreeRun>& freeRuns = Heap().FreeRuns;
+  auto at = std::lower_bound(freeRuns.begin(), freeRuns.end(), start,
                              [](const FreeRun& run, uint32_t s) { return run.Start < s; });
-  at = FreeRuns.insert(at, {start, start + count});
-  if (at + 1 != FreeRuns.end() && at->End == (at + 1)->Start) {
+  at = freeRuns.insert(at, {start, start + count});
+  if (at + 1 != freeRuns.end() && at->End == (at + 1)->Start) {
     at->End = (at + 1)->End;
-    FreeRuns.erase(at + 1);
+    freeRuns.erase(at + 1);
   }
-  if (at != FreeRuns.begin() && (at - 1)->End == at->Start) {
+  if (at != freeRuns.begin() && (at - 1)->End == at->Start) {
     (at - 1)->End = at->End;
-    FreeRuns.erase(at);
+    freeRuns.erase(at);
   }
 }
 
@@ -84,28 +73,29 @@ uint8_t* MemBlock(uint16_t segment, uint16_t offset, size_t length) {
 }
 
 FarPointer ProgramData(const uint8_t* bytes, size_t length) {
-  for (const PlacedData& placed : Placed) {
+  HeapState& heap = Heap();
+  for (const PlacedData& placed : heap.Placed) {
     if (placed.Source == bytes) return placed.Address;
   }
   const uint32_t paragraphs = uint32_t((length + ParagraphBytes - 1) / ParagraphBytes);
-  if (NextDataParagraph + paragraphs > HeapStart) throw std::length_error("program data segment full");
-  const FarPointer address{uint16_t(NextDataParagraph), 0};
+  if (heap.NextDataParagraph + paragraphs > HeapStart) throw std::length_error("program data segment full");
+  const FarPointer address{uint16_t(heap.NextDataParagraph), 0};
   std::memcpy(MemBlock(address, length), bytes, length);
-  NextDataParagraph += paragraphs;
-  Placed.push_back({bytes, address});
+  heap.NextDataParagraph += paragraphs;
+  heap.Placed.push_back({bytes, address});
   return address;
 }
 
-void ResetMemory(uint32_t heapBytes) {
-  ++HeapGeneration;
-  HeapLimitEnd = std::min(HeapEnd, HeapStart + heapBytes / ParagraphBytes);
-  FreeRuns.clear();
-  if (HeapLimitEnd > HeapStart) FreeRuns.push_back({HeapStart, HeapLimitEnd});
-  Placed.clear();
-  NextDataParagraph = DataSegmentStart;
+void StartHeap(uint32_t heapBytes, uint64_t generation) {
+  HeapState& heap = Heap();
+  heap = HeapState{};
+  heap.Generation = generation;
+  const uint32_t limitEnd = std::min(HeapEnd, HeapStart + heapBytes / ParagraphBytes);
+  if (limitEnd > HeapStart) heap.FreeRuns.push_back({HeapStart, limitEnd});
+  heap.NextDataParagraph = DataSegmentStart;
 }
 
-void RetireHeap() { ++HeapGeneration; }
+void RetireHeap() { ++Heap().Generation; }
 
 uint32_t HeapFreeBytes() { return FreeParagraphs() * ParagraphBytes; }
 
@@ -114,7 +104,7 @@ HeapBlock::HeapBlock(uint32_t size) {
   TraceEvent("alloc %u", size);
   address_ = {uint16_t(TakeParagraphs(size)), 0};
   size_ = size;
-  heapGeneration_ = HeapGeneration;
+  heapGeneration_ = Heap().Generation;
 }
 
 HeapBlock::~HeapBlock() { Release(); }
@@ -141,7 +131,7 @@ uint8_t* HeapBlock::Data() const {
 
 void HeapBlock::Release() {
   if (size_ == 0) return;
-  if (heapGeneration_ != HeapGeneration) {
+  if (heapGeneration_ != Heap().Generation) {
     size_ = 0;  // a block still held when its run ended: that heap is gone
     return;
   }

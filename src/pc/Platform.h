@@ -24,7 +24,7 @@ constexpr uint8_t StartAttribute = 0x07;  // light grey on black, as DOS leaves 
 
 // The console's current attribute, given to written text and cleared cells. Bits 0-3
 // foreground, 4-6 background, 7 blink. The ANSI interpreter reads and sets it directly.
-extern uint8_t TextAttribute;
+extern uint8_t& TextAttribute;
 
 constexpr uint8_t TextMode80x25 = 0x03;
 constexpr uint8_t GraphicsMode320x200 = 0x13;

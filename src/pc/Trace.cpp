@@ -11,19 +11,7 @@
 
 namespace {
 
-struct FileCloser {
-  void operator()(FILE* f) const { fclose(f); }
-};
-std::unique_ptr<FILE, FileCloser> TraceFile;
-
-// The DAC run being written: its first entry, how many entries, and when it began.
-struct DacRun {
-  bool Open = false;
-  uint8_t First = 0;
-  int Count = 0;
-  int64_t StartMs = 0;
-};
-DacRun Run;
+TraceState& Trace() { return Connections().Trace; }
 
 int64_t NowMs() { return NowNs() / NsPerMs; }
 
@@ -35,41 +23,44 @@ bool OpenTrace(const std::string& path, std::string& error) {
     error = "cannot write the trace file " + path + ": " + std::strerror(errno);
     return false;
   }
-  TraceFile.reset(f);
-  Run = {};
+  Trace().File.reset(f);
+  Trace().Run = {};
   return true;
 }
 
 void CloseTrace() {
   FlushDacTrace();
-  TraceFile.reset();
+  Trace().File.reset();
 }
 
-bool Tracing() { return TraceFile != nullptr; }
+bool Tracing() { return Trace().File != nullptr; }
 
 void TraceEvent(const char* format, ...) {
-  if (!TraceFile) return;
+  FILE* file = Trace().File.get();
+  if (file == nullptr) return;
   FlushDacTrace();
-  std::fprintf(TraceFile.get(), "%lld ", static_cast<long long>(NowMs()));
+  std::fprintf(file, "%lld ", static_cast<long long>(NowMs()));
   va_list args;
   va_start(args, format);
-  std::vfprintf(TraceFile.get(), format, args);
+  std::vfprintf(file, format, args);
   va_end(args);
-  std::fputc('\n', TraceFile.get());
+  std::fputc('\n', file);
 }
 
 void TraceDacIndex() { FlushDacTrace(); }
 
 void TraceDacEntryWritten(uint8_t entry) {
-  if (!TraceFile) return;
-  if (!Run.Open) Run = {true, entry, 0, NowMs()};
-  ++Run.Count;
+  TraceState& trace = Trace();
+  if (!trace.File) return;
+  if (!trace.Run.Open) trace.Run = {true, entry, 0, NowMs()};
+  ++trace.Run.Count;
 }
 
 void FlushDacTrace() {
-  if (!TraceFile || !Run.Open) return;
-  const DacRun run = Run;
-  Run = {};
-  std::fprintf(TraceFile.get(), "%lld dac %u %d\n", static_cast<long long>(run.StartMs),
+  TraceState& trace = Trace();
+  if (!trace.File || !trace.Run.Open) return;
+  const DacTraceRun run = trace.Run;
+  trace.Run = {};
+  std::fprintf(trace.File.get(), "%lld dac %u %d\n", static_cast<long long>(run.StartMs),
                unsigned(run.First), run.Count);
 }

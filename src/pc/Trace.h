@@ -2,7 +2,27 @@
 // asks for it with --trace. Times are the host's clock in whole milliseconds.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
+
+struct TraceFileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+
+// The DAC run being written: its first entry, how many entries, and when it began.
+struct DacTraceRun {
+  bool Open = false;
+  uint8_t First = 0;
+  int Count = 0;
+  int64_t StartMs = 0;
+};
+
+struct TraceState {
+  std::unique_ptr<FILE, TraceFileCloser> File;
+  DacTraceRun Run;
+};
 
 bool OpenTrace(const std::string& path, std::string& error);
 void CloseTrace();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hosts/HostWithMusic.h"
 #include "pc/Machine.h"
 #include "automation/KeyScript.h"
 
@@ -22,7 +23,7 @@ struct HeadlessOptions {
 constexpr int ExitEndOfScript = 125;
 constexpr int ExitTimeLimit = 124;
 
-class HeadlessHost final : public Host {
+class HeadlessHost final : public HostWithMusic {
  public:
   explicit HeadlessHost(HeadlessOptions options);
 

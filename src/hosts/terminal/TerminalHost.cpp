@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "display/Display.h"
+#include "hosts/HostWithMusic.h"
 #include "pc/Trace.h"
 #include "hosts/terminal/TerminalFrame.h"
 #include "hosts/terminal/TerminalKeys.h"
@@ -38,7 +39,7 @@ bool HasBlinkingCharacters(const DisplayState& state) {
   return false;
 }
 
-class TerminalHost final : public Host {
+class TerminalHost final : public HostWithMusic {
  public:
   TerminalHost(SignalWatch& signals, ColourDepth depth);
   ~TerminalHost() override;

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "display/Display.h"
+#include "hosts/HostWithMusic.h"
 #include "music/Music.h"
 #include "display/Png.h"
 #include "display/Renderer.h"
@@ -63,7 +64,7 @@ int64_t BlinkPeriodFrames(const DisplayState& state) {
   return 0;
 }
 
-class WindowHost final : public Host {
+class WindowHost final : public HostWithMusic {
  public:
   WindowHost(WindowView& view, WindowAutomation automation)
       : view_(view), automation_(std::move(automation)), start_(std::chrono::steady_clock::now()) {}

@@ -1,0 +1,7 @@
+#include "hosts/HostWithMusic.h"
+
+#include "music/Music.h"
+
+void HostWithMusic::SpeakerTone(uint16_t hertz) { ::SpeakerTone(hertz); }
+
+void HostWithMusic::StopMusic() { MusicStop(); }
