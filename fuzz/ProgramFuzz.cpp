@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HeadlessHost host(std::move(options));
   RunSettings settings;
   settings.DataDirectory = machine.Directory();
-  settings.Outputs = {.System = false, .Null = true};
+  settings.Outputs = {.System = nullptr, .Null = true};
   RunProgram(host, settings, [] { ShellMain(); });
   return 0;
 }

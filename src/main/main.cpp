@@ -203,7 +203,7 @@ int RunHeadless(const Options& o, RunSettings settings) {
   headless.Realtime = o.Realtime;
   headless.MaxTimeMs = o.MaxTimeMs;
   headless.DumpDirectory = o.DumpDirectory;
-  settings.Outputs = {.System = false, .Null = true};
+  settings.Outputs = {.System = nullptr, .Null = true};
 
   HeadlessHost host(std::move(headless));
   const RunResult result = RunProgram(host, settings, [] { ShellMain(); });

@@ -199,3 +199,19 @@ void AudioOut::Close() {
   }
   if (done.wait_for(CloseTimeout) != std::future_status::ready) AnOutputWasLeftOpen = true;
 }
+
+namespace {
+
+class SdlAudioSystem final : public AudioSystem {
+ public:
+  bool Available() override { return AudioOut::SystemAudioAvailable(); }
+  std::vector<std::string> NamedOutputs() override { return AudioOut::NamedOutputs(); }
+  std::unique_ptr<AudioOutput> NewOutput() override { return std::make_unique<AudioOut>(); }
+};
+
+}  // namespace
+
+AudioSystem& SystemAudio() {
+  static SdlAudioSystem system;
+  return system;
+}

@@ -1,48 +1,27 @@
-// The system's sound output. The music is mixed at the program's own low rate and resampled
-// here to whatever the output runs at; the output pulls it on its own thread.
-//
-// Mixing seam: sound made at the source rate (the module) comes through the resampler; a
-// source with sharp edges, such as the speaker's square-wave tone, belongs after it, made at
-// the device's rate and added to the device's samples, so its edges are not smeared by the
-// low mixing rate. The device always delivers 16-bit stereo to the callback for that reason.
+// The system's sound output through SDL's audio.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-// Fills `frames` frames of 16-bit interleaved stereo at the source rate the output was opened
-// with. Runs on the output's thread: it must lock whatever it shares with the program.
-using AudioSource = std::function<void(int16_t* interleavedStereo, size_t frames)>;
-// Adds its sound to `frames` frames of 16-bit interleaved stereo at the device's `rate`, on
-// the output's thread, after the source's resampled sound is in place.
-using AudioOverlay = std::function<void(int16_t* interleavedStereo, size_t frames, int rate)>;
+#include "music/AudioOutput.h"
 
-class AudioOut {
+class AudioOut final : public AudioOutput {
  public:
-  // The device table has letters b..h for the outputs the system names.
-  static constexpr size_t MaxNamedOutputs = 7;
+  static constexpr size_t MaxNamedOutputs = AudioSystem::MaxNamedOutputs;
 
-  // Initialises the system's audio the first time it is asked; false when there is none.
   static bool SystemAudioAvailable();
-  // The outputs the system names, in its order, at most MaxNamedOutputs; empty without audio.
   static std::vector<std::string> NamedOutputs();
 
   AudioOut();
-  ~AudioOut();
+  ~AudioOut() override;
   AudioOut(const AudioOut&) = delete;
   AudioOut& operator=(const AudioOut&) = delete;
 
-  // Opens the named output (nullptr: the system's default) and starts pulling `source`, which
-  // mixes at `sourceRate` Hz, and `overlay`, when given. Either may be empty, not both.
-  // Closes any output opened before. False when it cannot be opened.
-  bool Open(const char* outputName, int sourceRate, AudioSource source, AudioOverlay overlay = nullptr);
-  // Stops the pulling and closes the output; once it returns, `source` is no longer called.
-  void Close();
-  bool IsOpen() const { return device_ != nullptr; }
+  bool Open(const char* outputName, int sourceRate, AudioSource source, AudioOverlay overlay = nullptr) override;
+  void Close() override;
+  bool IsOpen() const override { return device_ != nullptr; }
   // True once an output would not close in time (one hung in the system's write) and was left
   // open, silent, for the rest of the run.
   static bool OutputLeftOpen();
@@ -51,3 +30,6 @@ class AudioOut {
   struct Device;
   std::unique_ptr<Device> device_;
 };
+
+// The system's audio through SDL, for the hosts that play sound.
+AudioSystem& SystemAudio();

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "music/AudioOut.h"
+#include "music/AudioOutput.h"
 #include "music/ModulePlayer.h"
 #include "pc/Platform.h"
 #include "music/Speaker.h"
@@ -17,7 +18,7 @@ namespace {
 
 // Device numbers the program stores and passes back to MusicStart.
 constexpr uint16_t DefaultOutputDevice = 0;  // a.
-constexpr uint16_t LastNamedOutputDevice = AudioOut::MaxNamedOutputs;  // b..h are 1..7
+constexpr uint16_t LastNamedOutputDevice = AudioSystem::MaxNamedOutputs;  // b..h are 1..7
 constexpr uint16_t NullOutputDevice = 8;  // i.
 
 constexpr char DefaultOutputLetter = 'a';
@@ -52,8 +53,9 @@ struct PlayerState {
   MusicOutputs Offered;
   std::mutex Lock;
   ModulePlayer Module;  // guarded by Lock: the output's thread mixes from it
-  // After Module, so that it is closed, and its thread stopped, before Module goes.
-  AudioOut Output;
+  // After Module, so that it is closed, and its thread stopped, before Module goes. None
+  // without a system output.
+  std::unique_ptr<AudioOutput> Output;
   bool Playing = false;
 };
 
@@ -65,7 +67,7 @@ struct SpeakerState {
   bool Enabled = false;         // a host with sound asked for it
   bool OwnOutputFailed = false;  // the system refused an output: the speaker stays silent
   std::atomic<uint16_t> Hertz{0};  // read on the output's thread
-  AudioOut OwnOutput;
+  std::unique_ptr<AudioOutput> OwnOutput;
 };
 
 SpeakerState Speaker;
@@ -76,9 +78,18 @@ AudioOverlay SpeakerOverlay() {
   };
 }
 
+bool IsOpen(const std::unique_ptr<AudioOutput>& output) { return output && output->IsOpen(); }
+
+void Close(const std::unique_ptr<AudioOutput>& output) {
+  if (output) output->Close();
+}
+
 void OpenSpeakerOutput() {
-  if (!Speaker.Enabled || Speaker.OwnOutputFailed || Speaker.OwnOutput.IsOpen() || State.Output.IsOpen()) return;
-  Speaker.OwnOutputFailed = !Speaker.OwnOutput.Open(nullptr, 0, nullptr, SpeakerOverlay());
+  if (!Speaker.Enabled || Speaker.OwnOutputFailed || !Speaker.OwnOutput || Speaker.OwnOutput->IsOpen() ||
+      IsOpen(State.Output)) {
+    return;
+  }
+  Speaker.OwnOutputFailed = !Speaker.OwnOutput->Open(nullptr, 0, nullptr, SpeakerOverlay());
 }
 
 // The console shows code page 437; SDL names outputs in UTF-8. Each character beyond ASCII
@@ -97,9 +108,9 @@ std::string ConsoleName(const std::string& name) {
 
 std::vector<DeviceEntry> ListDevices() {
   std::vector<DeviceEntry> entries;
-  if (State.Offered.System && AudioOut::SystemAudioAvailable()) {
+  if (State.Offered.System != nullptr && State.Offered.System->Available()) {
     entries.push_back({DefaultOutputLetter, DefaultOutputDevice, DefaultOutputName});
-    const std::vector<std::string> names = AudioOut::NamedOutputs();
+    const std::vector<std::string> names = State.Offered.System->NamedOutputs();
     for (size_t index = 0; index < names.size(); ++index) {
       entries.push_back({static_cast<char>(DefaultOutputLetter + 1 + index),
                          static_cast<uint16_t>(DefaultOutputDevice + 1 + index),
@@ -147,19 +158,19 @@ uint16_t ReadModuleFile(std::string_view fileName, std::vector<uint8_t>& bytes) 
 // A system output that cannot be opened leaves the module playing unheard, as on the null
 // output: the program has no way to report it and goes on either way.
 void OpenOutput(uint16_t device, int mixRate) {
-  if (device > LastNamedOutputDevice || !State.Offered.System) return;
+  if (device > LastNamedOutputDevice || !State.Output) return;
   AudioSource source = [mixRate](int16_t* interleavedStereo, size_t frames) {
     const std::lock_guard lock(State.Lock);
     State.Module.Render(interleavedStereo, frames, mixRate);
   };
   AudioOverlay overlay = Speaker.Enabled ? SpeakerOverlay() : nullptr;
-  Speaker.OwnOutput.Close();  // the music's output carries the speaker from here on
+  Close(Speaker.OwnOutput);  // the music's output carries the speaker from here on
   if (device == DefaultOutputDevice) {
-    State.Output.Open(nullptr, mixRate, std::move(source), std::move(overlay));
+    State.Output->Open(nullptr, mixRate, std::move(source), std::move(overlay));
   } else {
-    const std::vector<std::string> names = AudioOut::NamedOutputs();
+    const std::vector<std::string> names = State.Offered.System->NamedOutputs();
     const size_t index = static_cast<size_t>(device - DefaultOutputDevice - 1);
-    if (index < names.size()) State.Output.Open(names[index].c_str(), mixRate, std::move(source), std::move(overlay));
+    if (index < names.size()) State.Output->Open(names[index].c_str(), mixRate, std::move(source), std::move(overlay));
   }
   if (Speaker.Hertz != 0) OpenSpeakerOutput();
 }
@@ -187,7 +198,7 @@ uint16_t StartPlaying(uint16_t device, uint16_t rate, std::string_view fileName)
 // Never called with State.Lock held: closing the output waits for a callback that may be
 // waiting for the lock.
 void StopPlaying() {
-  State.Output.Close();
+  Close(State.Output);
   if (Speaker.Hertz != 0) OpenSpeakerOutput();
   const std::lock_guard lock(State.Lock);
   State.Module.Unload();
@@ -196,7 +207,17 @@ void StopPlaying() {
 
 }  // namespace
 
-void MusicConfigure(MusicOutputs outputs) { State.Offered = outputs; }
+void MusicConfigure(MusicOutputs outputs) {
+  Speaker.Hertz = 0;
+  StopPlaying();
+  Speaker.OwnOutput.reset();
+  State.Output.reset();
+  State.Offered = outputs;
+  if (outputs.System != nullptr) {
+    State.Output = outputs.System->NewOutput();
+    Speaker.OwnOutput = outputs.System->NewOutput();
+  }
+}
 
 void MusicInit() {
   StopPlaying();
@@ -252,7 +273,7 @@ void MusicStop() {
 void MusicShutdown() {
   Speaker.Hertz = 0;
   StopPlaying();
-  Speaker.OwnOutput.Close();
+  Close(Speaker.OwnOutput);
 }
 
 void SpeakerOutputEnable() {

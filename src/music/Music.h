@@ -22,10 +22,13 @@ void MusicStop();
 
 // ---- For the hosts and the run, not the program ------------------------------------------
 
+class AudioSystem;
+
 // Which outputs the device table may offer: the system's audio outputs (window and terminal
-// hosts) and the silent null output (headless host). "No sound" is always offered.
+// hosts hand theirs over) and the silent null output (headless host). "No sound" is always
+// offered.
 struct MusicOutputs {
-  bool System = true;
+  AudioSystem* System = nullptr;
   bool Null = false;
 };
 void MusicConfigure(MusicOutputs outputs);

@@ -21,7 +21,7 @@ class MusicThreadTest : public MachineTest {
     std::filesystem::copy_file(ZARPH_CORPUS "/mod/jnb_jump.mod", dir_ + "/ZARPH.003",
                                std::filesystem::copy_options::overwrite_existing);
     SetDataDirectory(dir_);
-    MusicConfigure({.System = true, .Null = true});
+    MusicConfigure({.System = &SystemAudio(), .Null = true});
     MusicInit();
   }
   void TearDown() override {

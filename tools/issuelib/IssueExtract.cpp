@@ -11,11 +11,11 @@
 #include "issuelib/IssueFormats.h"
 #include "issuelib/OutputFolder.h"
 #include "issuelib/PngFiles.h"
+#include "issuelib/ScratchHost.h"
 #include "issuelib/ScreenPictures.h"
 #include "texttables/Cp437.h"
 #include "pc/Machine.h"
 #include "music/ModulePlayer.h"
-#include "hosts/headless/HeadlessHost.h"
 #include "vga/PictureLoader.h"
 
 namespace fs = std::filesystem;
@@ -71,11 +71,8 @@ std::string Wav(const std::vector<int16_t>& samples) {
 
 // The machine the reader runs on, for decoding the intro and drawing screens as it does.
 struct Machinery {
-  std::unique_ptr<HeadlessHost> Host;
+  std::unique_ptr<ScratchHost> Host = std::make_unique<ScratchHost>();
   explicit Machinery(const std::string& directory) {
-    HeadlessOptions options;
-    options.Script.EndMs = options.MaxTimeMs = int64_t(1) << 40;
-    Host = std::make_unique<HeadlessHost>(std::move(options));
     AttachHost(Host.get());
     ResetMachine();
     SetDataDirectory(directory);

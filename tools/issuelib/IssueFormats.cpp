@@ -7,7 +7,7 @@
 #include "texttables/Cp437.h"
 #include "ansi/Ansi.h"
 #include "pc/Machine.h"
-#include "hosts/headless/HeadlessHost.h"
+#include "issuelib/ScratchHost.h"
 #include "vga/PictureLoader.h"
 #include <memory>
 
@@ -82,9 +82,6 @@ std::vector<bool> IdleBoundaries(std::string_view row) {
 class ScratchPage {
  public:
   ScratchPage() : previous_(AttachedHostOrNone()) {
-    HeadlessOptions options;
-    options.Script.EndMs = options.MaxTimeMs = int64_t(1) << 40;  // bells take time; never stop
-    host_ = std::make_unique<HeadlessHost>(std::move(options));
     AttachHost(host_.get());
     ResetMachine();
     AnsiInit();
@@ -101,7 +98,7 @@ class ScratchPage {
 
  private:
   Host* previous_;
-  std::unique_ptr<HeadlessHost> host_;
+  std::unique_ptr<ScratchHost> host_ = std::make_unique<ScratchHost>();
 };
 
 // After a cut the show's line end has moved the cursor to the start of the next row (or,

@@ -17,6 +17,7 @@
 
 #include "display/Display.h"
 #include "hosts/HostWithMusic.h"
+#include "music/AudioOut.h"
 #include "pc/Trace.h"
 #include "hosts/terminal/TerminalFrame.h"
 #include "hosts/terminal/TerminalKeys.h"
@@ -246,6 +247,7 @@ int RunTerminalHost(RunSettings settings, const std::function<void()>& entry) {
       return ExitNoTerminal;
     }
     SpeakerOutputEnable();
+    settings.Outputs.System = &SystemAudio();
     result = RunProgram(*host, settings, entry);
     host->Leave();
   } catch (...) {

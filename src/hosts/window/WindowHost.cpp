@@ -24,6 +24,7 @@
 
 #include "display/Display.h"
 #include "hosts/HostWithMusic.h"
+#include "music/AudioOut.h"
 #include "music/Music.h"
 #include "display/Png.h"
 #include "display/Renderer.h"
@@ -307,6 +308,7 @@ int RunWindowHost(const WindowOptions& options, RunSettings settings, const std:
   try {
     auto view = std::make_unique<WindowView>(options);
     SpeakerOutputEnable();
+    settings.Outputs.System = &SystemAudio();
     auto host = std::make_unique<WindowHost>(*view, std::move(automation));
     const DetachedAtEnd detach;  // before the host goes, however the run ends
     const RunResult result = RunProgram(*host, settings, entry);
