@@ -1,5 +1,6 @@
 #include "display/Display.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -15,6 +16,18 @@ bool RowHasBlink(const DisplayState& s, int row) {
     if (s.Text[(row * TextColumns + x) * 2 + 1] & BlinkBit) return true;
   }
   return false;
+}
+
+bool ScreenHasBlink(const DisplayState& s) {
+  for (int row = 0; row < TextRows; ++row) {
+    if (RowHasBlink(s, row)) return true;
+  }
+  return false;
+}
+
+// A phase of `phaseFrames` frames begins at every multiple of it.
+int64_t NextPhaseStartNs(int64_t frame, int64_t phaseFrames) {
+  return (frame / phaseFrames + 1) * phaseFrames * FrameNs;
 }
 
 }  // namespace
@@ -33,6 +46,15 @@ void CaptureDisplay(DisplayState& state, int64_t ns) {
   const int64_t frame = FrameAt(ns);
   state.BlinkVisible = (frame / CharacterBlinkFrames) % 2 == 0;
   state.CursorVisible = (frame / CursorBlinkFrames) % 2 == 0;
+}
+
+int64_t NextBlinkChangeNs(const DisplayState& shown, int64_t nowNs) {
+  if (shown.Mode != TextMode80x25) return NoBlinkChange;
+  const int64_t frame = FrameAt(nowNs);
+  int64_t next = NoBlinkChange;
+  if (CursorVisible(shown.CursorShape)) next = NextPhaseStartNs(frame, CursorBlinkFrames);
+  if (ScreenHasBlink(shown)) next = std::min(next, NextPhaseStartNs(frame, CharacterBlinkFrames));
+  return next;
 }
 
 DisplayChanges ChangeTracker::Update(const DisplayState& next) {

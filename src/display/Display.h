@@ -31,6 +31,16 @@ int64_t FrameAt(int64_t ns);
 // The machine's display as it stands, with the blink phases of time `ns`.
 void CaptureDisplay(DisplayState& state, int64_t ns);
 
+// NextBlinkChangeNs's answer when blinking never changes the screen: later than any time, so
+// that a wait may take it as its deadline.
+constexpr int64_t NoBlinkChange = INT64_MAX;
+
+// The start of the first frame after the one of `nowNs` at which blinking changes what
+// `shown` shows: a cursor phase while its shape does not hide it, a character phase while a
+// character blinks. NoBlinkChange when neither is on the screen, and in mode 13h, where the
+// attribute controller blinks nothing.
+int64_t NextBlinkChangeNs(const DisplayState& shown, int64_t nowNs);
+
 struct DisplayChanges {
   bool Any = false;
   bool Full = false;                // the mode, the colours or the picture changed

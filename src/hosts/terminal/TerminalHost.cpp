@@ -30,15 +30,7 @@ constexpr int ExitSignalBase = 128;
 constexpr int ExitNoTerminal = 2;
 constexpr int64_t NsPerSecond = 1'000'000'000;
 constexpr int64_t IdlePollLongestNs = 500 * NsPerMs;
-constexpr uint8_t BlinkBit = 0x80;  // of the attribute byte
 constexpr std::string_view ClearScreen = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-
-bool HasBlinkingCharacters(const DisplayState& state) {
-  for (size_t at = 1; at < state.Text.size(); at += 2) {
-    if (state.Text[at] & BlinkBit) return true;
-  }
-  return false;
-}
 
 class TerminalHost final : public HostWithMusic {
  public:
@@ -75,11 +67,11 @@ class TerminalHost final : public HostWithMusic {
   TerminalFrame shown_, wanted_;
   bool programRan_ = true;   // the machine may hold what the terminal does not show yet
   bool redrawAll_ = true;    // the terminal was cleared or resized
-  bool blinks_ = false;      // the shown screen has a cursor or blinking characters
   bool ending_ = false, left_ = false;
   bool partialKey_ = false;  // the start of a key sequence is waiting for its rest
   int64_t partialSinceNs_ = 0;
-  int64_t presentedFrame_ = -1, capturedFrame_ = -1;
+  int64_t presentedFrame_ = -1;
+  int64_t blinkChangeNs_ = NoBlinkChange;  // when blinking next changes the screen shown
 };
 
 TerminalHost::TerminalHost(SignalWatch& signals, ColourDepth depth)
@@ -171,28 +163,26 @@ bool TerminalHost::TakeKeys(bool force) {
 }
 
 void TerminalHost::MaybePresent(int64_t ns) {
-  const int64_t frame = FrameAt(ns);
-  const bool blinkPhaseMoved = blinks_ && frame / CursorBlinkFrames != capturedFrame_ / CursorBlinkFrames;
-  if (!programRan_ && !redrawAll_ && !blinkPhaseMoved) return;
-  if (frame == presentedFrame_) return;  // one frame per retrace: the next wake comes at the next
+  if (!programRan_ && !redrawAll_ && ns < blinkChangeNs_) return;
+  if (FrameAt(ns) == presentedFrame_) return;  // one frame per retrace: the next wake comes at the next
   Present(ns);
 }
 
 void TerminalHost::Present(int64_t ns) {
   const int64_t frame = FrameAt(ns);
   CaptureDisplay(state_, ns);
-  capturedFrame_ = frame;
   programRan_ = false;
   const DisplayChanges changes = tracker_.Update(state_);
-  if (!changes.Any && !redrawAll_) return;
   const bool textInPlace = state_.Mode == TextMode80x25 && FitsTextScreen(size_.Columns, size_.Rows);
+  // A screen that does not fit gives way to the request to enlarge the terminal, which blinks nothing.
+  blinkChangeNs_ = textInPlace ? NextBlinkChangeNs(tracker_.Shown(), ns) : NoBlinkChange;
+  if (!changes.Any && !redrawAll_) return;
   if (redrawAll_ || changes.Full || !textInPlace) {
     wanted_ = ComposeFrame(state_, size_.Columns, size_.Rows);
   } else {
     ComposeTextRows(state_, changes.Rows, wanted_);
   }
   redrawAll_ = false;
-  blinks_ = textInPlace && (CursorVisible(state_.CursorShape) || HasBlinkingCharacters(state_));
   const std::string bytes = FrameUpdate(shown_, wanted_, depth_);
   shown_ = wanted_;
   if (bytes.empty()) return;
@@ -202,10 +192,8 @@ void TerminalHost::Present(int64_t ns) {
 }
 
 int64_t TerminalHost::NextWakeNs(int64_t ns) const {
-  const int64_t frame = FrameAt(ns);
-  if (programRan_ || redrawAll_) return (frame + 1) * FrameNs;
-  if (blinks_) return (frame / CursorBlinkFrames + 1) * CursorBlinkFrames * FrameNs;
-  return INT64_MAX;
+  if (programRan_ || redrawAll_) return (FrameAt(ns) + 1) * FrameNs;
+  return blinkChangeNs_;
 }
 
 // After a resize, or when the terminal may have been used by others (the process was

@@ -36,13 +36,11 @@
 
 namespace {
 
-constexpr int64_t Never = INT64_MAX / 2;
 // SDL's event wait counts whole milliseconds; the last stretch before a deadline is slept
 // precisely instead, so that a wait ends neither early nor a millisecond late.
 constexpr int64_t FineSleepNs = 2 * NsPerMs;
 // A keyboard poll that finds nothing returns at the latest after this, keys or not.
 constexpr int64_t IdlePollLimitNs = 1000 * NsPerMs;
-constexpr uint8_t BlinkBit = 0x80;
 
 int64_t FrameStart(int64_t frame) { return frame * FrameNs; }
 
@@ -53,16 +51,6 @@ bool ShowsSame(const DisplayState& a, const DisplayState& b) {
   if (std::memcmp(a.Dac.data(), b.Dac.data(), sizeof a.Dac) != 0) return false;
   if (a.Mode == GraphicsMode320x200) return a.Pixels == b.Pixels;
   return a.Text == b.Text;
-}
-
-// Frames between the blink phase changes that would show on `state`; 0 when none would.
-int64_t BlinkPeriodFrames(const DisplayState& state) {
-  if (state.Mode == GraphicsMode320x200) return 0;
-  if (CursorVisible(state.CursorShape)) return CursorBlinkFrames;
-  for (size_t cell = 1; cell < state.Text.size(); cell += 2) {
-    if (state.Text[cell] & BlinkBit) return CharacterBlinkFrames;
-  }
-  return 0;
 }
 
 class WindowHost final : public HostWithMusic {
@@ -101,7 +89,7 @@ class WindowHost final : public HostWithMusic {
   ChangeTracker tracker_;
   Frame frame_;
   int64_t shownFrame_ = -1;    // the frame that showed the last new picture
-  int64_t checkedFrame_ = -1;  // the frame of the last look at the machine
+  int64_t checkedNs_ = 0;      // the time of the last look at the machine
   bool machineChanged_ = true;  // the machine differs from the frame shown
   bool keyPushed_ = false;      // during the current wait
   bool dropText_ = false;       // the key just pressed was taken whole; its text is not typed
@@ -138,17 +126,15 @@ void WindowHost::SleepUntil(int64_t ns) {
 
 int64_t WindowHost::NextDisplayCheck() const {
   if (machineChanged_) return FrameStart(shownFrame_ + 1);
-  const int64_t period = BlinkPeriodFrames(tracker_.Shown());
-  if (period == 0) return Never;
-  return FrameStart((checkedFrame_ / period + 1) * period);  // the next phase change
+  return NextBlinkChangeNs(tracker_.Shown(), checkedNs_);
 }
 
 void WindowHost::CheckDisplay(int64_t now) {
-  checkedFrame_ = FrameAt(now);
+  checkedNs_ = now;
   CaptureDisplay(state_, now);
   machineChanged_ = false;
   const DisplayChanges changes = tracker_.Update(state_);
-  if (changes.Any) Show(changes, checkedFrame_);
+  if (changes.Any) Show(changes, FrameAt(now));
 }
 
 void WindowHost::ShowNow() {
