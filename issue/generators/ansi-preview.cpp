@@ -179,7 +179,7 @@ void CheckPromptRow(int record, const std::vector<art::Cell>& cells) {
     const art::Cell cell = cells[size_t((TextRows - 1) * TextColumns + column - 1)];
     const bool inPrompt = column >= 34 && column < 34 + int(prompt.size());
     const uint8_t expected = inPrompt ? uint8_t(prompt[size_t(column - 34)]) : art::Blank;
-    if (cell.Char != expected || (!inPrompt && art::BackgroundOf(cell.Attribute) != art::Black)) {
+    if (cell.Char != expected || (!inPrompt && art::BackgroundOf(cell.Attribute) != Black)) {
       Report(record, "row 25 holds more than the prompt (column " + std::to_string(column) + ")");
       return;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "pc/Platform.h"
+#include "screens/Colours.h"
 
 namespace {
 
@@ -15,12 +16,12 @@ constexpr char Blank = ' ';
 
 constexpr size_t WriteCapacity = 255;  // the program's general string
 
-constexpr uint8_t PlainAttribute = 0x07;  // light grey on black, no blink
+constexpr uint8_t PlainAttribute = LightGrey;  // on black, no blink
 constexpr uint8_t IntensityBit = 0x08;
 constexpr uint8_t BlinkBit = 0x80;
 
 // ANSI numbers the colours red-green-blue from bit 0, the PC blue-green-red.
-constexpr std::array<uint8_t, 8> PcColour = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr std::array<uint8_t, 8> PcColour = {Black, Red, Green, Brown, Blue, Magenta, Cyan, LightGrey};
 
 constexpr int PageBottomRow = 23;  // the form feed's page leaves the screen's last two rows
 constexpr uint16_t BellHz = 220;

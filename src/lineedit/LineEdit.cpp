@@ -6,20 +6,12 @@
 #include <algorithm>
 
 #include "pc/Platform.h"
+#include "screens/Cursor.h"
 
 bool InsertMode = true;
 bool MonoAdapter = false;
 
 namespace {
-
-// Interrupt 10h with AH = 01h sets the cursor type: first scan line in CH, last in CL.
-constexpr uint16_t SetCursorTypeFunction = 0x0100;
-constexpr uint16_t HiddenCursorShape = 0x2000;  // bit 5 of CH set: no cursor at all
-// A colour adapter's character cell is 8 scan lines high, the monochrome adapter's 14.
-constexpr uint16_t ColourNormalCursorShape = 0x0607;  // lines 6 to 7
-constexpr uint16_t ColourTallCursorShape = 0x0207;    // lines 2 to 7
-constexpr uint16_t MonoNormalCursorShape = 0x0A0B;    // lines 10 to 11
-constexpr uint16_t MonoTallCursorShape = 0x020B;      // lines 2 to 11
 
 // Bits 4-5 of the equipment word give the video mode at power-on; both set is 80x25 mono.
 constexpr uint16_t InitialVideoModeBits = 0x0030;
@@ -56,13 +48,6 @@ struct Field {
   int Width;
   bool Done;
 };
-
-void SetCursorShape(uint16_t shape) {
-  Registers registers;
-  registers.AX = SetCursorTypeFunction;
-  registers.CX = shape;
-  CallInterrupt(VideoInterrupt, registers);
-}
 
 void ShowModeCursor() {
   if (InsertMode) {

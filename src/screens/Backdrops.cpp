@@ -6,13 +6,13 @@
 // around them are free.
 #include <string_view>
 
+#include "screens/Colours.h"
 #include "screens/Screens.h"
 
 namespace {
 
-// Attributes: foreground colour, background colour << 4.
-constexpr uint8_t Blue = 0x01, Magenta = 0x05, LightGrey = 0x07, DarkGrey = 0x08;
-constexpr uint8_t LightBlue = 0x09, White = 0x0F, BarCells = 0x19;
+// Attributes: foreground colour, background colour << 4; a bare colour is on black.
+constexpr uint8_t BarCells = LightBlue | Blue << 4;
 
 constexpr uint8_t Horizontal = 0xC4, Vertical = 0xB3, Dot = 0xF9, LowerHalf = 0xDC, FullBlock = 0xDB;
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "vga/TextFade.h"
+#include "screens/Colours.h"
 
 namespace {
 
@@ -13,9 +13,8 @@ constexpr uint8_t BoxHorizontal = 0xCD, BoxVertical = 0xB3;
 
 constexpr int CentreWidth = 79;
 constexpr int PromptColumn = 34, PromptRow = 25;
-constexpr uint8_t PulseColours[] = {0, 8, 7, 15, 7, 8};
+constexpr uint8_t PulseColours[] = {Black, DarkGrey, LightGrey, White, LightGrey, DarkGrey};
 constexpr uint16_t PulseStepMs = 100;
-constexpr int ExitCursorRow = 23;
 
 uint8_t* TextMemory() { return MemBlock(TextSegment, 0, TextScreenBytes); }
 
@@ -60,12 +59,6 @@ void DecodeCrunchedScreen(const uint8_t* source, size_t length, uint8_t* destina
       put(code);
     }
   }
-}
-
-void ShowExitLogo() {
-  DecodeCrunchedScreen(ExitLogo, ExitLogoSize, TextMemory());
-  FadeTextIn();
-  MoveCursor(1, ExitCursorRow);
 }
 
 void ShowMainBackdrop() { std::memcpy(TextMemory(), MainBackdrop.data(), TextScreenBytes); }

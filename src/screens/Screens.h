@@ -27,7 +27,6 @@ constexpr uint8_t CrunchFirstPlain = 27;  // 27-255: the character itself
 // reach keep what they held; writes stop at the end of the screen.
 void DecodeCrunchedScreen(const uint8_t* source, size_t length, uint8_t* destination);
 
-void ShowExitLogo();
 void ShowMainBackdrop();
 void ShowArticleBackdrop();
 void DrawDialogBox(uint8_t topRow, uint8_t leftColumn, uint8_t width, uint8_t height);

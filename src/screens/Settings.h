@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
+#include "screens/Colours.h"
+
 struct SettingsRecord {
-  uint8_t DisplaySpeed = 10;     // milliseconds of pause after each line of an ANSI screen
-  uint8_t ArticleTextColor = 7;  // foreground colour of article text; 16 and up blink
-  uint8_t SoundOn = 1;           // 0 while the music is muted
+  uint8_t DisplaySpeed = 10;             // milliseconds of pause after each line of an ANSI screen
+  uint8_t ArticleTextColor = LightGrey;  // foreground colour of article text; 16 and up blink
+  uint8_t SoundOn = 1;                   // 0 while the music is muted
 };
 
 extern SettingsRecord Settings;

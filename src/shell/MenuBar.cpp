@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "pc/Platform.h"
+#include "screens/Colours.h"
 #include "shell/Shell.h"
 
 std::array<MenuRecord, MaxMenus + 1> Menus;
@@ -12,7 +13,6 @@ int16_t MenuCount = MaxMenus;
 
 namespace {
 
-constexpr uint8_t Black = 0, Blue = 1, Cyan = 3, LightGrey = 7, DarkGrey = 8, White = 15;
 constexpr uint8_t TopLeft = 0xDA, TopRight = 0xBF, BottomLeft = 0xC0, BottomRight = 0xD9;
 constexpr uint8_t Horizontal = 0xC4, Vertical = 0xB3;
 

@@ -9,6 +9,7 @@
 #include "lineedit/LineEdit.h"
 #include "music/Music.h"
 #include "pc/Platform.h"
+#include "screens/Colours.h"
 #include "screens/Screens.h"
 #include "screens/Settings.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr uint8_t BoxTop = 11, BoxLeft = 25, BoxWidth = 33, BoxHeight = 5;
 constexpr int HintColumn = 27, HintRow = 12, LabelColumn = 27, LabelRow = 13;
-constexpr uint8_t DarkGrey = 8, LightGrey = 7, Blue = 1, White = 15;
 constexpr uint8_t SpeedFieldWidth = 3, ColourFieldWidth = 2;
 constexpr uint8_t Silent = 0, FullVolume = 255;
 

@@ -10,8 +10,10 @@
 #include "pc/Platform.h"
 #include "shell/MenuBar.h"
 #include "shell/MenuItems.h"
+#include "screens/Colours.h"
 #include "screens/Screens.h"
 #include "screens/Settings.h"
+#include "shell/QuitScreen.h"
 #include "shell/SettingsDialogs.h"
 #include "vga/TextFade.h"
 #include "vga/Vga.h"
@@ -26,7 +28,6 @@ uint8_t LastItem = 1;
 namespace {
 
 constexpr std::string_view IssueTitle = "Zarph Magazine Issue #2";
-constexpr uint8_t LightBlue = 9, DarkGrey = 8;
 
 // What the music start passes to the player.
 constexpr std::string_view ModuleFileName = "ZARPH.003";

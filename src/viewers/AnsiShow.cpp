@@ -1,6 +1,7 @@
 #include "viewers/AnsiShow.h"
 
 #include "ansi/Ansi.h"
+#include "screens/Cursor.h"
 #include "screens/Screens.h"
 #include "screens/Settings.h"
 #include "viewers/Records.h"
@@ -10,15 +11,11 @@ namespace {
 // "··· Hit a Key ···" with code page 437's small centred dot.
 constexpr std::string_view HitAKey = "\xFA\xFA\xFA Hit a Key \xFA\xFA\xFA";
 constexpr std::string_view LoadingMessage = "Loading...";
-constexpr uint16_t HiddenCursorShape = 0x2020;
 
 }  // namespace
 
 void ShowAnsiScreen(uint8_t recordNumber) {
-  Registers r;
-  r.AX = 0x0100;  // int 10h function 01h, set cursor shape
-  r.CX = HiddenCursorShape;
-  CallInterrupt(VideoInterrupt, r);
+  SetCursorShape(ViewerHiddenCursorShape);
   const ShortString<35> prompt = HitAKey;
   ClearWindow();
   DataFile file;

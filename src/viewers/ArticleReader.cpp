@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "screens/Colours.h"
+#include "screens/Cursor.h"
 #include "screens/Screens.h"
 #include "screens/Settings.h"
 #include "viewers/Records.h"
@@ -27,26 +29,14 @@ constexpr int TitleColumn = 20, TitleRow = 2, AuthorColumn = 21, AuthorRow = 4;
 constexpr int BarColumn = 52, BarLastColumn = 61;
 constexpr uint8_t BarFilled = 0xB2;  // dark shade
 
-constexpr uint8_t White = 15, Black = 0, LightGrey = 7, LightBlue = 9, Blue = 1;
-
 // Scan codes of the keys the reader acts on.
 constexpr uint8_t KeyUp = 72, KeyDown = 80, KeyPageUp = 73, KeyPageDown = 81, KeyHome = 71, KeyEnd = 79;
 constexpr uint8_t KeyEscape = 27;
-
-constexpr uint16_t HiddenCursorShape = 0x2020;
-constexpr uint16_t NormalCursorShape = 0x0607;
 
 constexpr std::string_view LoadingMessage = ".\xFA\xFE Loading \xFE\xFA.";  // .·■ Loading ■·.
 
 HeapBlock ArticleLines;
 bool Leaving = false;
-
-void SetCursorShape(uint16_t shape) {
-  Registers r;
-  r.AX = 0x0100;  // int 10h function 01h, set cursor shape
-  r.CX = shape;
-  CallInterrupt(VideoInterrupt, r);
-}
 
 std::string_view ArticleLine(int line) {
   const uint8_t* slot = ArticleLines.Data() + (line - 1) * LineSlotSize;
@@ -117,7 +107,7 @@ void ShowArticle(uint8_t recordNumber) {
   Leaving = false;
   LoadArticle(recordNumber);
   ShowArticleBackdrop();
-  SetCursorShape(HiddenCursorShape);
+  SetCursorShape(ViewerHiddenCursorShape);
   LastLine = int16_t(UsedLines(RecordBuffer));
   TopLine = 1;
   NextLine = TopLine;
@@ -151,5 +141,5 @@ void ShowArticle(uint8_t recordNumber) {
     DrawArticleLines();
     DrawArticleHeader();
   } while (!Leaving);
-  SetCursorShape(NormalCursorShape);
+  SetCursorShape(ColourNormalCursorShape);
 }

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "support/MachineFixture.h"
-#include "vga/TextFade.h"
 
 namespace {
 
@@ -84,14 +83,6 @@ TEST_F(ScreensTest, ExitLogoIsItsStreamOfRowsFourToSeventeen) {
   bool magentaBackground = false;
   for (int c = 1; c <= 80; ++c) magentaBackground |= (AttributeAt(c, 11) & 0x70) == 0x50;
   EXPECT_TRUE(magentaBackground);
-}
-
-TEST_F(ScreensTest, ShowExitLogoFadesInAndLeavesTheCursorOnRow23) {
-  for (auto& entry : SavedTextColours) entry = {42, 42, 42};
-  ShowExitLogo();
-  EXPECT_EQ(CursorRow(), 23);
-  EXPECT_EQ(CursorColumn(), 1);
-  EXPECT_EQ(Machine().Dac[7].Red, 42) << "faded in to the saved colours";
 }
 
 TEST_F(ScreensTest, BackdropsKeepTheCellsOtherCodeDrawsOn) {

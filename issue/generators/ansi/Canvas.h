@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "screens/Colours.h"
 #include "texttables/Cp437.h"
 
 namespace art {
@@ -19,12 +20,6 @@ namespace art {
 // Row 25 belongs to the show's "Hit a Key" prompt, so a screen has one row less.
 constexpr int Columns = 80;
 constexpr int Rows = 24;
-
-// The PC text colours; 8 and above are only foregrounds, since bit 7 of an attribute is blink.
-enum Colour : uint8_t {
-  Black, Blue, Green, Cyan, Red, Magenta, Brown, LightGrey,
-  DarkGrey, LightBlue, LightGreen, LightCyan, LightRed, LightMagenta, Yellow, White
-};
 
 constexpr uint8_t Attr(int foreground, int background = Black, bool blink = false) {
   return uint8_t((foreground & 0x0F) | ((background & 0x07) << 4) | (blink ? 0x80 : 0));
