@@ -33,7 +33,7 @@ add_custom_target(man-pages ALL DEPENDS ${ZARPH_MAN_PAGES})
 # The icon: the "Z" of the intro picture's title, a square of 72 pixels at (19, 7), in the
 # sizes desktops ask for most.
 add_executable(make-icon tools/make-icon.cpp)
-target_link_libraries(make-icon PRIVATE zarphcore)
+target_link_libraries(make-icon PRIVATE zarph_display)
 set(ZARPH_ICONS)
 foreach(size 48 128 256)
   set(icon ${CMAKE_BINARY_DIR}/icons/${size}x${size}/zarph.png)

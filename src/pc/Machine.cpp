@@ -9,13 +9,15 @@
 
 namespace {
 
-// The machine and what it is connected to, held on the heap: the state carries a megabyte of
-// memory.
+// The machine and what it is connected to. It is made before anything else runs and never
+// destroyed: the program's module variables hold heap blocks that are given back when they
+// are destroyed at exit, in an order no file can choose.
 struct PersonalComputer {
   MachineState State;
   MachineConnections Connections;
 };
-const std::unique_ptr<PersonalComputer> Pc = std::make_unique<PersonalComputer>();
+alignas(PersonalComputer) unsigned char PcStorage[sizeof(PersonalComputer)];
+PersonalComputer* const Pc = std::construct_at(reinterpret_cast<PersonalComputer*>(PcStorage));
 
 // Equipment word as int 11h reports it: a floppy drive and a maths coprocessor, and in bits
 // 4-5 the value 10b, an 80 x 25 colour adapter.

@@ -21,7 +21,6 @@
 #include "viewers/ArticleReader.h"
 #include "viewers/Gallery.h"
 
-SettingsRecord Settings;
 uint8_t LastMenu = 1;
 uint8_t LastItem = 1;
 

@@ -1,0 +1,3 @@
+#include "screens/Settings.h"
+
+SettingsRecord Settings;
