@@ -1,61 +1,10 @@
-// Feeds arbitrary bytes through the ANSI interpreter as the ANSI screen show would: lines of
-// at most 255 characters with line ends between some of them. Any crash, hang or access out
-// of bounds is a fault; what ends up on the screen is not judged.
+// libFuzzer's entry; the harness is shared with the kept inputs' test in tests/fuzz-found.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string_view>
 
-#include "ansi/Ansi.h"
-#include "pc/Machine.h"
-#include "pc/Platform.h"
-#include "hosts/headless/HeadlessHost.h"
-
-namespace {
-
-constexpr size_t LineCapacity = 255;
-// The clock is virtual and every bell lets 200 ms pass, so the limits lie far beyond what a
-// fuzzing campaign can use up while staying clear of overflow in nanoseconds.
-constexpr int64_t FarFutureMs = INT64_MAX / NsPerMs / 2;
-
-void StartMachine() {
-  static std::unique_ptr<HeadlessHost> host;
-  HeadlessOptions options;
-  options.Script.EndMs = FarFutureMs;
-  options.MaxTimeMs = FarFutureMs;
-  host = std::make_unique<HeadlessHost>(std::move(options));
-  AttachHost(host.get());
-  ResetMachine();
-}
-
-// Every input starts from the state the program is in after start-up, on a blank screen.
-void ResetForInput() {
-  ConsoleInit();
-  ClearWindow();
-  ReverseOn = false;
-  BoldOn = false;
-  SavedColumn = 1;
-  SavedRow = 1;
-  AnsiInit();
-}
-
-}  // namespace
+#include "fuzz/AnsiFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool started = false;
-  if (!started) {
-    StartMachine();
-    started = true;
-  }
-  ResetForInput();
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  // The first byte, when there is one, picks the line lengths, so that sequences are also
-  // split at places other than every 255th byte.
-  const size_t lineLength = size == 0 ? LineCapacity : 1 + uint8_t(bytes[0]) % LineCapacity;
-  size_t lines = 0;
-  for (size_t at = 0; at < size; at += lineLength) {
-    AnsiWrite(bytes.substr(at, lineLength));
-    if (++lines % 3 == 0) WriteLineEnd();
-  }
+  AnsiFuzz::RunInput(data, size);
   return 0;
 }

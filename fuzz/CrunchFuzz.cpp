@@ -1,11 +1,10 @@
-// Any bytes as a crunched screen stream, decoded into a text screen buffer of its own.
-#include <array>
+// libFuzzer's entry; the harness is shared with the kept inputs' test in tests/fuzz-found.
+#include <cstddef>
 #include <cstdint>
 
-#include "screens/Screens.h"
+#include "fuzz/CrunchFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::array<uint8_t, TextScreenBytes> screen{};
-  DecodeCrunchedScreen(data, size, screen.data());
+  CrunchFuzz::RunInput(data, size);
   return 0;
 }

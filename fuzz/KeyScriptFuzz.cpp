@@ -1,24 +1,10 @@
-// Any text as a headless key script: parsed or refused with a message, and a parsed script
-// keeps its keys in time order and ends after the last of them.
+// libFuzzer's entry; the harness is shared with the kept inputs' test in tests/fuzz-found.
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <string>
 
-#include "automation/KeyScript.h"
+#include "fuzz/KeyScriptFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  KeyScript script;
-  std::string error;
-  if (!ParseKeyScript(text, 1000, script, error)) {
-    if (error.empty()) std::abort();
-    return 0;
-  }
-  int64_t last = 0;
-  for (const ScriptKey& key : script.Keys) {
-    if (key.TimeMs < last) std::abort();
-    last = key.TimeMs;
-  }
-  if (script.EndMs < last) std::abort();
+  KeyScriptFuzz::RunInput(data, size);
   return 0;
 }

@@ -1,12 +1,10 @@
-// Any bytes as the palette file, with any entry count.
-#include "support/ScratchMachine.h"
+// libFuzzer's entry; the harness is shared with the kept inputs' test in tests/fuzz-found.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/PaletteFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ScratchMachine& machine = ScratchMachine::Get();
-  machine.Reset();
-  const uint16_t count = size >= 2 ? uint16_t(data[0] | data[1] << 8) : 256;
-  machine.PutFile("ZARPH.002", data, size);
-  Palette palette{};
-  LoadPaletteFile("ZARPH.002", palette, count);
+  PaletteFuzz::RunInput(data, size);
   return 0;
 }

@@ -21,8 +21,10 @@ class ScratchMachine {
     return machine;
   }
 
+  // The data directory too: in the tests' binary other tests point it elsewhere.
   void Reset() {
     AttachHost(host_.get());
+    SetDataDirectory(directory_);
     ResetMachine();
     VgaInit();
   }
@@ -53,7 +55,6 @@ class ScratchMachine {
     char pattern[] = "/tmp/zarph-scratch-XXXXXX";
     owned_ = mkdtemp(pattern) != nullptr;
     directory_ = owned_ ? pattern : "/tmp";
-    SetDataDirectory(directory_);
   }
 
   std::unique_ptr<HeadlessHost> host_;

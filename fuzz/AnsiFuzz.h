@@ -1,0 +1,64 @@
+// Feeds arbitrary bytes through the ANSI interpreter as the ANSI screen show would: lines of
+// at most 255 characters with line ends between some of them. Any crash, hang or access out
+// of bounds is a fault; what ends up on the screen is not judged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "ansi/Ansi.h"
+#include "pc/Machine.h"
+#include "pc/Platform.h"
+#include "hosts/headless/HeadlessHost.h"
+
+namespace AnsiFuzz {
+
+constexpr size_t LineCapacity = 255;
+// The clock is virtual and every bell lets 200 ms pass, so the limits lie far beyond what a
+// fuzzing campaign can use up while staying clear of overflow in nanoseconds.
+constexpr int64_t FarFutureMs = INT64_MAX / NsPerMs / 2;
+
+inline HeadlessHost& FuzzHost() {
+  static std::unique_ptr<HeadlessHost> host = [] {
+    HeadlessOptions options;
+    options.Script.EndMs = FarFutureMs;
+    options.MaxTimeMs = FarFutureMs;
+    return std::make_unique<HeadlessHost>(std::move(options));
+  }();
+  return *host;
+}
+
+// Every input starts from the state the program is in after start-up, on a blank screen.
+inline void ResetForInput() {
+  ConsoleInit();
+  ClearWindow();
+  ReverseOn = false;
+  BoldOn = false;
+  SavedColumn = 1;
+  SavedRow = 1;
+  AnsiInit();
+}
+
+inline void RunInput(const uint8_t* data, size_t size) {
+  static bool started = false;
+  // Attached for every input: in the tests' binary other tests attach hosts of their own.
+  AttachHost(&FuzzHost());
+  if (!started) {
+    ResetMachine();
+    started = true;
+  }
+  ResetForInput();
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // The first byte, when there is one, picks the line lengths, so that sequences are also
+  // split at places other than every 255th byte.
+  const size_t lineLength = size == 0 ? LineCapacity : 1 + uint8_t(bytes[0]) % LineCapacity;
+  size_t lines = 0;
+  for (size_t at = 0; at < size; at += lineLength) {
+    AnsiWrite(bytes.substr(at, lineLength));
+    if (++lines % 3 == 0) WriteLineEnd();
+  }
+}
+
+}  // namespace AnsiFuzz
