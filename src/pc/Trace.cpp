@@ -5,16 +5,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
+#include "pc/FileHandle.h"
 #include "pc/Machine.h"
 
 namespace {
 
-struct FileCloser {
-  void operator()(FILE* f) const { fclose(f); }
-};
-std::unique_ptr<FILE, FileCloser> TraceFile;
+FileHandle TraceFile;
+std::string TracePath;
 
 // The DAC run being written: its first entry, how many entries, and when it began.
 struct DacRun {
@@ -30,19 +28,29 @@ int64_t NowMs() { return NowNs() / NsPerMs; }
 }  // namespace
 
 bool OpenTrace(const std::string& path, std::string& error) {
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (f == nullptr) {
+  FileHandle file(std::fopen(path.c_str(), "w"));
+  if (!file) {
     error = "cannot write the trace file " + path + ": " + std::strerror(errno);
     return false;
   }
-  TraceFile.reset(f);
+  TraceFile = std::move(file);
+  TracePath = path;
   Run = {};
   return true;
 }
 
-void CloseTrace() {
+bool CloseTrace(std::string& error) {
+  if (!TraceFile) return true;
   FlushDacTrace();
-  TraceFile.reset();
+  errno = 0;
+  if (CloseWrittenFile(TraceFile)) return true;
+  error = "cannot write the trace file " + TracePath + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
+  return false;
+}
+
+void CloseTrace() {
+  std::string ignored;
+  CloseTrace(ignored);
 }
 
 bool Tracing() { return TraceFile != nullptr; }

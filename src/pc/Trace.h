@@ -5,6 +5,9 @@
 #include <string>
 
 bool OpenTrace(const std::string& path, std::string& error);
+// Ends the trace; false, with `error` set, when the file did not take all of it (a full disk).
+bool CloseTrace(std::string& error);
+// Ends the trace where a failure to write it has nowhere to go (a run ending by an exception).
 void CloseTrace();
 bool Tracing();
 
