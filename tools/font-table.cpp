@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "issuelib/LittleEndian.h"
 #include "texttables/Cp437.h"
 
 namespace {
@@ -43,6 +44,7 @@ constexpr uint16_t Psf1SequenceStart = 0xFFFE;
 
 constexpr uint8_t Psf2Magic[4] = {0x72, 0xB5, 0x4A, 0x86};
 constexpr size_t Psf2HeaderSize = 32;
+constexpr size_t Psf2HeaderSizeOffset = 8;  // after the magic and the version
 constexpr uint32_t Psf2HasUnicodeTable = 0x01;
 constexpr uint8_t Psf2Separator = 0xFF;
 constexpr uint8_t Psf2SequenceStart = 0xFE;
@@ -73,10 +75,6 @@ std::vector<uint8_t> ReadGzip(const std::string& path) {
   return bytes;
 }
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
 struct Font {
   std::vector<uint8_t> Glyphs;                 // GlyphCount × GlyphHeight bytes
   std::vector<std::vector<char32_t>> Unicode;  // per glyph; empty when the font has no table
@@ -92,8 +90,11 @@ void TakeGlyphs(const std::vector<uint8_t>& bytes, size_t glyphStart, Font& font
 void ReadPsf1Unicode(const std::vector<uint8_t>& bytes, size_t at, size_t glyphs, Font& font) {
   bool inSequence = false;
   std::vector<char32_t> current;
-  for (; at + 1 < bytes.size() && font.Unicode.size() < glyphs; at += 2) {
-    const uint16_t value = uint16_t(bytes[at] | bytes[at + 1] << 8);
+  LittleEndianReader table(bytes);
+  table.Seek(at);
+  while (font.Unicode.size() < glyphs) {
+    const uint16_t value = table.Word();
+    if (table.Failed()) break;
     if (value == Psf1Separator) {
       font.Unicode.push_back(std::move(current));
       current.clear();
@@ -150,8 +151,10 @@ Font ParsePsf(const std::vector<uint8_t>& bytes) {
     return font;
   }
   if (bytes.size() >= Psf2HeaderSize && std::equal(Psf2Magic, Psf2Magic + 4, bytes.begin())) {
-    const uint32_t headerSize = Le32(bytes, 8), flags = Le32(bytes, 12), glyphs = Le32(bytes, 16);
-    const uint32_t glyphBytes = Le32(bytes, 20), height = Le32(bytes, 24), width = Le32(bytes, 28);
+    LittleEndianReader header(bytes);
+    header.Seek(Psf2HeaderSizeOffset);
+    const uint32_t headerSize = header.DoubleWord(), flags = header.DoubleWord(), glyphs = header.DoubleWord();
+    const uint32_t glyphBytes = header.DoubleWord(), height = header.DoubleWord(), width = header.DoubleWord();
     if (width != GlyphWidth || height != GlyphHeight || glyphBytes != GlyphHeight) {
       Fail("PSF2 glyphs are " + std::to_string(width) + " x " + std::to_string(height) + ", not 8 x 16");
     }

@@ -1,32 +1,10 @@
-// libpng's simplified interface reports failures in the image's message instead of through
-// longjmp, so nothing here can skip a destructor.
 #include "display/Png.h"
 
-#include <png.h>
-
-#include <cstring>
+#include "display/PngImage.h"
 
 namespace {
 
 constexpr int RgbBytes = 3;
-
-// Ends libpng's hold on the image on every way out.
-class PngImage {
- public:
-  PngImage() {
-    std::memset(&image_, 0, sizeof image_);
-    image_.version = PNG_IMAGE_VERSION;
-  }
-  ~PngImage() { png_image_free(&image_); }
-  PngImage(const PngImage&) = delete;
-  PngImage& operator=(const PngImage&) = delete;
-  png_image* operator->() { return &image_; }
-  png_image* Get() { return &image_; }
-  std::string Message() const { return image_.message; }
-
- private:
-  png_image image_;
-};
 
 }  // namespace
 

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint8_t MaxDacLevel = 63;
 constexpr uint8_t ForegroundMask = 0x0F;
 constexpr uint8_t BackgroundMask = 0x07;  // bits 4-6; bit 7 blinks instead
 constexpr uint8_t BlinkBit = 0x80;
@@ -20,15 +19,6 @@ constexpr uint8_t EighthColumnBit = 0x01;
 constexpr int CursorLineMask = 0x1F;
 constexpr int CursorFlagBits = 0xE0;
 constexpr int CellLastLine = CellHeight - 1;
-
-// The six-bit DAC drives a linear voltage where 63 is full scale, so v × 255 / 63 keeps every
-// level in proportion; it is exact for the EGA levels 21 and 42 (85 and 170, the familiar
-// 55h/AAh of the 16 colours). Bit replication would differ by at most one step.
-constexpr std::array<uint8_t, MaxDacLevel + 1> LevelTable = [] {
-  std::array<uint8_t, MaxDacLevel + 1> table{};
-  for (int v = 0; v <= MaxDacLevel; ++v) table[size_t(v)] = uint8_t(v * 255 / MaxDacLevel);
-  return table;
-}();
 
 using TextColours = std::array<uint32_t, 16>;
 
@@ -81,8 +71,6 @@ void RenderGraphics(const DisplayState& state, Frame& frame) {
 }
 
 }  // namespace
-
-uint8_t DacLevelTo8Bits(uint8_t level) { return LevelTable[level & MaxDacLevel]; }
 
 uint32_t DacColour(const DacEntry& entry) {
   return OpaqueAlpha | uint32_t(DacLevelTo8Bits(entry.Red)) << 16 | uint32_t(DacLevelTo8Bits(entry.Green)) << 8 |

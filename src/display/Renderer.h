@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "display/DacLevels.h"
 #include "display/Display.h"
 
 constexpr int CellWidth = 9;
@@ -32,8 +33,6 @@ struct Frame {
 
 constexpr uint32_t OpaqueAlpha = 0xFF000000;
 
-// A six-bit DAC level as an eight-bit one.
-uint8_t DacLevelTo8Bits(uint8_t level);
 uint32_t DacColour(const DacEntry& entry);
 
 // The scan lines of the 16-line cell that a cursor shape (CX of int 10h function 01h) lights,

@@ -51,6 +51,6 @@ RunResult RunProgram(Host& host, const RunSettings& settings, const std::functio
   RetireHeap();
   Machine().ToneHz = 0;
   TraceEvent("exit %d", result.ExitCode);
-  CloseTrace();
+  if (std::string error; !CloseTrace(error)) result.Error = error;
   return result;
 }

@@ -17,7 +17,7 @@ struct RunSettings {
 
 struct RunResult {
   int ExitCode = 0;
-  std::string Error;  // set when the run could not start (the trace file cannot be written)
+  std::string Error;  // set when the trace file cannot be written: the run could not start, or its trace is cut short
 };
 
 // Powers the machine on, runs `entry` (the program) until it ends however it ends, and

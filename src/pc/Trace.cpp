@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
+#include "pc/FileHandle.h"
 #include "pc/Machine.h"
 
 namespace {
@@ -18,19 +18,30 @@ int64_t NowMs() { return NowNs() / NsPerMs; }
 }  // namespace
 
 bool OpenTrace(const std::string& path, std::string& error) {
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (f == nullptr) {
+  FileHandle file(std::fopen(path.c_str(), "w"));
+  if (!file) {
     error = "cannot write the trace file " + path + ": " + std::strerror(errno);
     return false;
   }
-  Trace().File.reset(f);
+  Trace().File = std::move(file);
+  Trace().Path = path;
   Trace().Run = {};
   return true;
 }
 
-void CloseTrace() {
+bool CloseTrace(std::string& error) {
+  TraceState& trace = Trace();
+  if (!trace.File) return true;
   FlushDacTrace();
-  Trace().File.reset();
+  errno = 0;
+  if (CloseWrittenFile(trace.File)) return true;
+  error = "cannot write the trace file " + trace.Path + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
+  return false;
+}
+
+void CloseTrace() {
+  std::string ignored;
+  CloseTrace(ignored);
 }
 
 bool Tracing() { return Trace().File != nullptr; }

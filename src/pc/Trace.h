@@ -3,13 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
 
-struct TraceFileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
+#include "pc/FileHandle.h"
 
 // The DAC run being written: its first entry, how many entries, and when it began.
 struct DacTraceRun {
@@ -20,11 +16,15 @@ struct DacTraceRun {
 };
 
 struct TraceState {
-  std::unique_ptr<FILE, TraceFileCloser> File;
+  FileHandle File;
+  std::string Path;
   DacTraceRun Run;
 };
 
 bool OpenTrace(const std::string& path, std::string& error);
+// Ends the trace; false, with `error` set, when the file did not take all of it (a full disk).
+bool CloseTrace(std::string& error);
+// Ends the trace where a failure to write it has nowhere to go (a run ending by an exception).
 void CloseTrace();
 bool Tracing();
 

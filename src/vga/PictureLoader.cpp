@@ -17,8 +17,6 @@ uint16_t OutputOffset = 0;
 
 namespace {
 
-constexpr int VersionOffset = 1;
-
 constexpr int WindowBytes = 0x10000;  // what a 16-bit offset reaches
 
 void WritePixels(uint8_t value, int count) {
@@ -63,7 +61,7 @@ int16_t LoadPicture(std::string_view fileName) {
 
   uint8_t start[2];
   CheckIo(file, file.Read(start, sizeof start));
-  if (start[VersionOffset] < PcxMinimumVersion) return finishLoad(PictureOldVersion);
+  if (start[PcxVersionOffset] < PcxMinimumVersion) return finishLoad(PictureOldVersion);
 
   int64_t size = 0;
   CheckIo(file, file.Size(size));

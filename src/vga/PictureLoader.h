@@ -13,6 +13,12 @@ constexpr uint8_t PcxMinimumVersion = 5;  // the version that carries a 256-colo
 constexpr uint8_t PcxPaletteMarker = 0x0C;
 constexpr int PcxPaletteTrailer = 1 + PaletteBytes;  // the marker and 256 x RGB
 constexpr uint8_t PcxRunFlag = 0xC0;                 // a byte of C0h or more is a run count
+// Where the header holds its fields: single bytes, and little-endian words from the window's
+// corners on. The loader reads only the version; the issue tools write and check the rest.
+constexpr int PcxManufacturerOffset = 0, PcxVersionOffset = 1, PcxEncodingOffset = 2, PcxBitsOffset = 3;
+constexpr int PcxLeftOffset = 4, PcxTopOffset = 6, PcxRightOffset = 8, PcxBottomOffset = 10;
+constexpr int PcxHorizontalDpiOffset = 12, PcxVerticalDpiOffset = 14;
+constexpr int PcxPlanesOffset = 65, PcxLineBytesOffset = 66, PcxPaletteInfoOffset = 68;
 
 // Statuses of LoadPicture besides the open's I/O error code.
 constexpr int16_t PictureLoaded = 0;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "pc/FileHandle.h"
 #include "pc/Machine.h"
 #include "hosts/headless/HeadlessHost.h"
 #include "vga/Vga.h"
@@ -40,10 +41,8 @@ class ScratchMachine {
 
   void PutFile(const std::string& name, const uint8_t* data, size_t size) {
     const std::string path = directory_ + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const FileHandle file(std::fopen(path.c_str(), "wb"));
+    if (file) std::fwrite(data, 1, size, file.get());
   }
 
  private:

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "../../issue/generators/pictures/Gallery.h"
+#include "display/DacLevels.h"
 #include "issuelib/IssueFormats.h"
 #include "issuelib/PngFiles.h"
 #include "support/TestFiles.h"
@@ -83,7 +84,7 @@ TEST_F(PicturesTest, EveryPictureIsIndexedInTheSharedPaletteAndTheyDiffer) {
     ASSERT_EQ(picture.PaletteRgb.size(), size_t(PaletteEntries)) << name;
     for (int i = 0; i < PaletteEntries; ++i) {
       for (int k = 0; k < 3; ++k) {
-        ASSERT_EQ(picture.PaletteRgb[size_t(i)][size_t(k)], WidenSixBits(palette[size_t(i * 3 + k)]))
+        ASSERT_EQ(picture.PaletteRgb[size_t(i)][size_t(k)], DacLevelTo8Bits(palette[size_t(i * 3 + k)]))
             << name << " entry " << i;
       }
     }

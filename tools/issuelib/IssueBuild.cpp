@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "display/DacLevels.h"
 #include "issuelib/Catalogue.h"
 #include "issuelib/Composer.h"
 #include "issuelib/IssueFormats.h"
@@ -73,7 +74,7 @@ struct Builder {
     // share a colour; any other is mapped to the nearest colours.
     bool samePalette = png.Indexed && png.PaletteRgb.size() == size_t(PaletteEntries);
     for (int i = 0; samePalette && i < PaletteEntries; ++i) {
-      for (int k = 0; k < 3; ++k) samePalette &= NarrowToSixBits(png.PaletteRgb[size_t(i)][size_t(k)]) == palette[size_t(i * 3 + k)];
+      for (int k = 0; k < 3; ++k) samePalette &= EightBitsToDacLevel(png.PaletteRgb[size_t(i)][size_t(k)]) == palette[size_t(i * 3 + k)];
     }
     pixels = samePalette ? png.Indexes : MapToPalette(png.Rgb, palette);
     return true;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "issuelib/LittleEndian.h"
 #include "music/ModulePlayer.h"
 #include "vga/PictureLoader.h"
 #include "viewers/Records.h"
@@ -82,15 +83,16 @@ struct Checker {
             std::to_string(needed - 1));
     }
     for (size_t r = 0; r < records; ++r) {
-      const auto* record = reinterpret_cast<const uint8_t*>(bytes.data()) + r * ContentRecordSize;
+      LittleEndianReader record(std::string_view(bytes).substr(r * ContentRecordSize, ContentRecordSize));
       const std::string where = name + " record " + std::to_string(r) + ": ";
-      if (record[TitleOffset] > TitleCapacity) Fault(where + "Title length " + std::to_string(record[TitleOffset]) + " is above 25");
-      if (record[AuthorOffset] > TitleCapacity) Fault(where + "Author length " + std::to_string(record[AuthorOffset]) + " is above 25");
-      const int16_t count = int16_t(record[LineCountOffset] | record[LineCountOffset + 1] << 8);
+      const uint8_t titleLength = record.ByteAt(TitleOffset), authorLength = record.ByteAt(AuthorOffset);
+      if (titleLength > TitleCapacity) Fault(where + "Title length " + std::to_string(titleLength) + " is above 25");
+      if (authorLength > TitleCapacity) Fault(where + "Author length " + std::to_string(authorLength) + " is above 25");
+      const int16_t count = record.SignedWordAt(LineCountOffset);
       if (count < 0 || count > LineSlots) Fault(where + "LineCount " + std::to_string(count) + " is outside 0 to 300");
       const int used = std::clamp<int>(count, 0, LineSlots);
       for (int i = 0; i < used; ++i) {
-        const uint8_t length = record[LinesOffset + i * LineSlotSize];
+        const uint8_t length = record.ByteAt(size_t(LinesOffset + i * LineSlotSize));
         if (length > LineCapacity) {
           Fault(where + "line " + std::to_string(i + 1) + " length " + std::to_string(length) + " is above 80");
         }
@@ -131,24 +133,30 @@ struct Checker {
       Fault("ZARPH.001: " + std::to_string(bytes.size()) + " bytes; a PCX picture with its palette needs at least 897");
       return;
     }
-    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
-    auto word = [&](size_t at) { return int(b[at] | b[at + 1] << 8); };
-    if (b[1] < PcxMinimumVersion) Fault("ZARPH.001: PCX version " + std::to_string(b[1]) + " is below 5");
-    if (b[3] != 8 || b[65] != 1) Fault("ZARPH.001: not one plane of 8 bits per pixel");
-    const int width = word(8) - word(4) + 1, height = word(10) - word(6) + 1;
-    if (width != PcxWidth || height != PcxHeight || word(66) != PcxWidth) {
+    LittleEndianReader pcx(bytes);
+    const uint8_t version = pcx.ByteAt(PcxVersionOffset);
+    if (version < PcxMinimumVersion) Fault("ZARPH.001: PCX version " + std::to_string(version) + " is below 5");
+    if (pcx.ByteAt(PcxBitsOffset) != 8 || pcx.ByteAt(PcxPlanesOffset) != 1) {
+      Fault("ZARPH.001: not one plane of 8 bits per pixel");
+    }
+    const int width = pcx.WordAt(PcxRightOffset) - pcx.WordAt(PcxLeftOffset) + 1;
+    const int height = pcx.WordAt(PcxBottomOffset) - pcx.WordAt(PcxTopOffset) + 1;
+    const int lineBytes = pcx.WordAt(PcxLineBytesOffset);
+    if (width != PcxWidth || height != PcxHeight || lineBytes != PcxWidth) {
       Fault("ZARPH.001: the picture is " + std::to_string(width) + " x " + std::to_string(height) + " with " +
-            std::to_string(word(66)) + " bytes a line; the intro is 320 x 200 with 320");
+            std::to_string(lineBytes) + " bytes a line; the intro is 320 x 200 with 320");
     }
     const size_t dataEnd = bytes.size() - PcxPaletteTrailer;
-    if (b[dataEnd] != PcxPaletteMarker) Fault("ZARPH.001: the byte before the palette is not the 0Ch marker");
+    if (pcx.ByteAt(dataEnd) != PcxPaletteMarker) Fault("ZARPH.001: the byte before the palette is not the 0Ch marker");
+    LittleEndianReader data(std::string_view(bytes).substr(PcxHeaderSize, dataEnd - PcxHeaderSize));
     size_t pixels = 0;
-    for (size_t i = PcxHeaderSize; i < dataEnd; ++i) {
-      if (b[i] < PcxRunFlag) {
+    while (data.Remaining() > 0) {
+      const uint8_t code = data.Byte();
+      if (code < PcxRunFlag) {
         ++pixels;
-      } else if (b[i] > PcxRunFlag && i + 1 < dataEnd) {  // a count and the byte it repeats
-        pixels += size_t(b[i] - PcxRunFlag);
-        ++i;
+      } else if (code > PcxRunFlag) {  // a count and the byte it repeats
+        data.Byte();
+        if (!data.Failed()) pixels += size_t(code - PcxRunFlag);
       }
     }
     if (pixels != size_t(PcxWidth * PcxHeight)) {

@@ -8,7 +8,9 @@
 #include <memory>
 #include <sstream>
 
+#include "display/DacLevels.h"
 #include "issuelib/IssueFormats.h"
+#include "issuelib/LittleEndian.h"
 #include "issuelib/OutputFolder.h"
 #include "issuelib/PngFiles.h"
 #include "issuelib/ScratchHost.h"
@@ -50,8 +52,8 @@ std::string Utf8(std::string_view cp437) {
 // A little-endian WAV file of 16-bit stereo.
 std::string Wav(const std::vector<int16_t>& samples) {
   std::string out;
-  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out += char(v >> (8 * i)); };
-  auto put16 = [&](uint16_t v) { out += char(v & 0xFF), out += char(v >> 8); };
+  auto put32 = [&](uint32_t v) { AppendLittleEndian(out, v, 4); };
+  auto put16 = [&](uint16_t v) { AppendLittleEndian(out, v, 2); };
   const uint32_t dataBytes = uint32_t(samples.size() * 2);
   out += "RIFF";
   put32(36 + dataBytes);
@@ -125,7 +127,7 @@ bool ExtractIssue(const std::string& directory, const std::string& output, std::
     return false;
   }
   Palette palette;
-  for (int i = 0; i < PaletteBytes; ++i) palette[size_t(i)] = uint8_t(paletteBytes[size_t(i)]) & 0x3F;
+  for (int i = 0; i < PaletteBytes; ++i) palette[size_t(i)] = uint8_t(paletteBytes[size_t(i)]) & MaxDacLevel;
   Machinery machine(directory);
 
   if (!x.Archive("ZARPH.TDF", "tdf", false) || !x.Archive("ZARPH.ADF", "adf", true)) {

@@ -6,6 +6,8 @@
 
 #include "texttables/Cp437.h"
 #include "ansi/Ansi.h"
+#include "display/DacLevels.h"
+#include "issuelib/LittleEndian.h"
 #include "pc/Machine.h"
 #include "issuelib/ScratchHost.h"
 #include "vga/PictureLoader.h"
@@ -16,6 +18,7 @@ namespace {
 constexpr int TabWidth = 8;
 constexpr size_t SauceSize = 128;
 constexpr std::string_view SauceTag = "SAUCE00";
+constexpr size_t SauceCommentsOffset = 104;  // the count of 64-byte comment lines before the record
 constexpr size_t CommentLineSize = 64;
 constexpr std::string_view CommentTag = "COMNT";
 constexpr char EndOfFile = 0x1A;
@@ -47,7 +50,7 @@ void PutField(std::vector<uint8_t>& bytes, int offset, std::string_view text, in
 // The file without its SAUCE record, comment block and end-of-file mark.
 std::string_view WithoutSauce(std::string_view bytes) {
   if (bytes.size() >= SauceSize && bytes.substr(bytes.size() - SauceSize, SauceTag.size()) == SauceTag) {
-    const uint8_t comments = uint8_t(bytes[bytes.size() - SauceSize + 104]);
+    const uint8_t comments = LittleEndianReader(bytes.substr(bytes.size() - SauceSize)).ByteAt(SauceCommentsOffset);
     bytes.remove_suffix(SauceSize);
     const size_t block = CommentTag.size() + comments * CommentLineSize;
     if (comments > 0 && bytes.size() >= block && bytes.substr(bytes.size() - block, CommentTag.size()) == CommentTag) {
@@ -138,8 +141,7 @@ std::vector<uint8_t> EncodeContentRecord(std::string_view title, std::string_vie
   PutField(bytes, AuthorOffset, author, TitleCapacity);
   const size_t count = std::min<size_t>(lines.size(), LineSlots);
   for (size_t i = 0; i < count; ++i) PutField(bytes, LinesOffset + int(i) * LineSlotSize, lines[i], LineCapacity);
-  bytes[LineCountOffset] = uint8_t(count & 0xFF);
-  bytes[LineCountOffset + 1] = uint8_t(count >> 8);
+  PutLittleEndian(bytes, LineCountOffset, uint32_t(count), 2);
   return bytes;
 }
 
@@ -273,7 +275,7 @@ std::vector<uint8_t> MapToPalette(const std::vector<std::array<uint8_t, 3>>& rgb
     for (int i = 0; i < PaletteEntries; ++i) {
       long distance = 0;
       for (int k = 0; k < 3; ++k) {
-        const long d = long(rgb[p][size_t(k)]) - WidenSixBits(palette[size_t(i * 3 + k)]);
+        const long d = long(rgb[p][size_t(k)]) - DacLevelTo8Bits(palette[size_t(i * 3 + k)]);
         distance += d * d;
       }
       if (bestDistance < 0 || distance < bestDistance) best = i, bestDistance = distance;
@@ -287,21 +289,18 @@ std::vector<uint8_t> MapToPalette(const std::vector<std::array<uint8_t, 3>>& rgb
 std::vector<uint8_t> EncodePcx(const IndexedPicture& picture, const Palette& palette) {
   constexpr int MaxRun = 63;  // a count byte holds C0h plus at most 63
   std::vector<uint8_t> out(PcxHeaderSize, 0);
-  auto put16 = [&](size_t at, int v) {
-    out[at] = uint8_t(v & 0xFF);
-    out[at + 1] = uint8_t(v >> 8);
-  };
-  out[0] = 0x0A;  // manufacturer
-  out[1] = PcxMinimumVersion;
-  out[2] = 1;  // run-length encoded
-  out[3] = 8;  // bits per pixel
-  put16(8, picture.Width - 1);
-  put16(10, picture.Height - 1);
-  put16(12, 320);  // resolution, as screens report it
-  put16(14, 200);
-  out[65] = 1;  // planes
-  put16(66, picture.Width);
-  put16(68, 1);  // a colour palette
+  auto put16 = [&](int offset, int value) { PutLittleEndian(out, size_t(offset), uint32_t(value), 2); };
+  out[PcxManufacturerOffset] = 0x0A;
+  out[PcxVersionOffset] = PcxMinimumVersion;
+  out[PcxEncodingOffset] = 1;  // run-length encoded
+  out[PcxBitsOffset] = 8;      // bits per pixel
+  put16(PcxRightOffset, picture.Width - 1);  // the window from 0,0
+  put16(PcxBottomOffset, picture.Height - 1);
+  put16(PcxHorizontalDpiOffset, 320);  // resolution, as screens report it
+  put16(PcxVerticalDpiOffset, 200);
+  out[PcxPlanesOffset] = 1;
+  put16(PcxLineBytesOffset, picture.Width);
+  put16(PcxPaletteInfoOffset, 1);  // a colour palette
   for (int y = 0; y < picture.Height; ++y) {
     const uint8_t* row = &picture.Pixels[size_t(y * picture.Width)];
     for (int x = 0; x < picture.Width;) {
@@ -313,6 +312,6 @@ std::vector<uint8_t> EncodePcx(const IndexedPicture& picture, const Palette& pal
     }
   }
   out.push_back(PcxPaletteMarker);
-  for (uint8_t v : palette) out.push_back(WidenSixBits(v));
+  for (uint8_t v : palette) out.push_back(DacLevelTo8Bits(v));
   return out;
 }

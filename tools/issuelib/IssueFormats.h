@@ -43,13 +43,10 @@ struct IndexedPicture {
   std::vector<uint8_t> Pixels;  // row by row
 };
 
-// Each pixel to the palette entry nearest to its colour (eight bits a component).
+// Each pixel to the palette entry nearest to its colour (eight bits a component, compared
+// with the entries as the reader shows them).
 std::vector<uint8_t> MapToPalette(const std::vector<std::array<uint8_t, 3>>& rgb, const Palette& palette);
 
 // A 320 x 200 picture as a PCX file of version 5: run-length encoded, one 8-bit plane, the
-// palette (six-bit values widened to eight) behind the 0Ch marker.
+// palette (six-bit values widened to eight as the reader shows them) behind the 0Ch marker.
 std::vector<uint8_t> EncodePcx(const IndexedPicture& picture, const Palette& palette);
-
-// Six-bit DAC values to eight bits and back, as a PNG or a PCX palette holds them.
-constexpr uint8_t WidenSixBits(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
-constexpr uint8_t NarrowToSixBits(uint8_t v) { return uint8_t(v >> 2); }

@@ -19,6 +19,7 @@
 #include "Tunnel.h"
 #include "issuelib/IssueFormats.h"
 #include "issuelib/PngFiles.h"
+#include "pc/FileHandle.h"
 
 namespace Pictures {
 
@@ -41,9 +42,9 @@ inline bool WriteCanvas(const std::string& path, const Canvas& canvas, const Pal
 }
 
 inline bool WriteText(const std::string& path, const std::string& text, std::string& error) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  bool ok = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (file && std::fclose(file) != 0) ok = false;
+  FileHandle file(std::fopen(path.c_str(), "wb"));
+  bool ok = file && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+  if (!CloseWrittenFile(file)) ok = false;
   if (!ok) error = "cannot write " + path;
   return ok;
 }

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "Canvas.h"
+#include "display/DacLevels.h"
 #include "vga/Vga.h"
 
 namespace Pictures {
 
-constexpr int DacMax = 63;  // the DAC takes six bits a component
+constexpr int DacMax = MaxDacLevel;
 
 // A run of consecutive palette entries that goes from dark to light (or round the hue
 // circle, for the rainbow).

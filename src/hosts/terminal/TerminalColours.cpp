@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "display/Renderer.h"
+#include "display/DacLevels.h"
 
 namespace {
 

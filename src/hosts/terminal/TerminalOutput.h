@@ -2,9 +2,9 @@
 // screen is drawn.
 #pragma once
 
-#include <cstdio>
-#include <memory>
 #include <string_view>
+
+#include "pc/FileHandle.h"
 
 // Writes all of `bytes`, normally in one write(); false when the terminal is gone.
 bool WriteAll(int fd, std::string_view bytes);
@@ -29,9 +29,6 @@ class StderrCapture {
   void Release();
 
  private:
-  struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  std::unique_ptr<std::FILE, FileCloser> held_;
+  FileHandle held_;
   int saved_ = -1;
 };

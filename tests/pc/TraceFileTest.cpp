@@ -1,0 +1,43 @@
+// The trace file's end: a trace the disk did not take is reported, not lost in silence.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "pc/FileHandle.h"
+#include "pc/Trace.h"
+
+TEST(TraceFile, ClosingSaysWhetherTheWholeTraceWasWritten) {
+  const std::string path = "/tmp/zarph-trace-file-test-" + std::to_string(getpid()) + ".txt";
+  std::string error;
+  ASSERT_TRUE(OpenTrace(path, error)) << error;
+  TraceEvent("key %d", 1);
+  EXPECT_TRUE(CloseTrace(error)) << error;
+  EXPECT_TRUE(std::filesystem::file_size(path) > 0);
+  std::remove(path.c_str());
+
+  // The full device takes the open and the buffered writes and refuses them on the close.
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ASSERT_TRUE(OpenTrace("/dev/full", error)) << error;
+  TraceEvent("key %d", 2);
+  error.clear();
+  EXPECT_FALSE(CloseTrace(error));
+  EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+  EXPECT_FALSE(Tracing()) << "the trace is closed all the same";
+}
+
+TEST(FileHandle, ClosingAWrittenFileReportsWhatDidNotReachIt) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  FileHandle full(std::fopen("/dev/full", "w"));
+  ASSERT_TRUE(full);
+  std::fputs("more than nothing", full.get());
+  EXPECT_FALSE(CloseWrittenFile(full));
+  EXPECT_FALSE(full) << "closed either way";
+  FileHandle none;
+  EXPECT_FALSE(CloseWrittenFile(none)) << "a file that never opened was not written";
+  FileHandle null(std::fopen("/dev/null", "w"));
+  std::fputs("taken", null.get());
+  EXPECT_TRUE(CloseWrittenFile(null));
+}
