@@ -46,6 +46,7 @@ foreach(size 48 128 256)
   install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 add_custom_target(icons ALL DEPENDS ${ZARPH_ICONS})
+add_dependencies(icons sample-sources)
 
 # The desktop entry names the installed program and issue, so it is written when installing.
 set(ZARPH_DESKTOP_ENTRY ${CMAKE_BINARY_DIR}/desktop/zarph.desktop)

@@ -9,8 +9,9 @@ constexpr uint8_t MaxDacLevel = 63;       // six bits reach the DAC
 constexpr uint8_t MaxEightBitLevel = 255;
 
 // The DAC drives a linear voltage where 63 is full scale, so v × 255 / 63 keeps every level in
-// proportion; it is exact for the EGA levels 21 and 42 (85 and 170, the familiar 55h/AAh of
-// the 16 colours), which replicating the top bits into the bottom two would not be.
+// proportion, and the EGA levels 21 and 42 come out as the familiar 55h and AAh of the 16
+// colours. Copying the top two bits into the bottom two gives the same there but one level
+// brighter on 30 of the others.
 constexpr uint8_t DacLevelTo8Bits(uint8_t level) {
   return uint8_t((level & MaxDacLevel) * MaxEightBitLevel / MaxDacLevel);
 }
