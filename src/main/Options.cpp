@@ -102,6 +102,9 @@ template <class... Cases>
 struct Overloaded : Cases... {
   using Cases::operator()...;
 };
+// Spelled out for compilers without aggregate deduction (clang before 17 builds the fuzzers).
+template <class... Cases>
+Overloaded(Cases...) -> Overloaded<Cases...>;
 
 // Does what ROW does with VALUE; returns the usage error, empty when there is none.
 std::string Apply(const OptionRow& row, const std::string& value, CommandLine& line) {

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr size_t RowBytes = TextColumns * 2;
 
 constexpr uint8_t BoxTopLeft = 0xD5, BoxTopRight = 0xB8, BoxBottomLeft = 0xD4, BoxBottomRight = 0xBE;
 constexpr uint8_t BoxHorizontal = 0xCD, BoxVertical = 0xB3;
