@@ -10,6 +10,14 @@ include(GNUInstallDirs)
 set(ZARPH_INSTALL_ISSUE_DIR ${CMAKE_INSTALL_DATADIR}/zarph/issue2 CACHE STRING
     "Where the sample issue is installed, relative to the prefix")
 
+# The reader names the installed issue to someone who starts it on a folder without one.
+if(IS_ABSOLUTE "${ZARPH_INSTALL_ISSUE_DIR}")
+  set(ZARPH_INSTALLED_ISSUE "${ZARPH_INSTALL_ISSUE_DIR}")
+else()
+  set(ZARPH_INSTALLED_ISSUE "${CMAKE_INSTALL_PREFIX}/${ZARPH_INSTALL_ISSUE_DIR}")
+endif()
+target_compile_definitions(zarph PRIVATE ZARPH_INSTALLED_ISSUE="${ZARPH_INSTALLED_ISSUE}")
+
 install(TARGETS zarph zarph-issue RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${ZARPH_SAMPLE_FILES} DESTINATION ${ZARPH_INSTALL_ISSUE_DIR})
 
