@@ -21,13 +21,14 @@ target_compile_definitions(zarph PRIVATE ZARPH_INSTALLED_ISSUE="${ZARPH_INSTALLE
 install(TARGETS zarph zarph-issue RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${ZARPH_SAMPLE_FILES} DESTINATION ${ZARPH_INSTALL_ISSUE_DIR})
 
-# Manual pages: the version filled in, compressed as Debian wants them (-n: no name or time in
+# Manual pages: installed as written (their footer gives the version, the same read from the
+# source tree), compressed as Debian wants them (-n: no name or time in
 # the header, so that the same page gives the same bytes).
 find_program(ZARPH_GZIP gzip REQUIRED)
 set(ZARPH_MAN_PAGES)
 foreach(page zarph.6 zarph-issue.1)
   string(REGEX REPLACE ".*\\." "" section ${page})
-  configure_file(${CMAKE_SOURCE_DIR}/docs/man/${page} ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/docs/man/${page} ${CMAKE_BINARY_DIR}/man/${page} COPYONLY)
   set(compressed ${CMAKE_BINARY_DIR}/man/${page}.gz)
   add_custom_command(OUTPUT ${compressed}
     COMMAND ${ZARPH_GZIP} -9 -n -k -f ${CMAKE_BINARY_DIR}/man/${page}
