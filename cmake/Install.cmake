@@ -10,16 +10,38 @@ include(GNUInstallDirs)
 set(ZARPH_INSTALL_ISSUE_DIR ${CMAKE_INSTALL_DATADIR}/zarph/issue2 CACHE STRING
     "Where the sample issue is installed, relative to the prefix")
 
+# The reader names the installed issue to someone who starts it on a folder without one.
+if(IS_ABSOLUTE "${ZARPH_INSTALL_ISSUE_DIR}")
+  set(ZARPH_INSTALLED_ISSUE "${ZARPH_INSTALL_ISSUE_DIR}")
+else()
+  set(ZARPH_INSTALLED_ISSUE "${CMAKE_INSTALL_PREFIX}/${ZARPH_INSTALL_ISSUE_DIR}")
+endif()
+target_compile_definitions(zarph PRIVATE ZARPH_INSTALLED_ISSUE="${ZARPH_INSTALLED_ISSUE}")
+
 install(TARGETS zarph zarph-issue RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (the package's) drops the compiler's notes too, as Debian's own packages
+# do: strip alone keeps them.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program zarph zarph-issue)
+      set(path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note \"\${path}\"
+                      RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR \"could not strip the notes from \${path}: \${failed}\")
+      endif()
+    endforeach()
+  endif()")
 install(FILES ${ZARPH_SAMPLE_FILES} DESTINATION ${ZARPH_INSTALL_ISSUE_DIR})
 
-# Manual pages: the version filled in, compressed as Debian wants them (-n: no name or time in
+# Manual pages: installed as written (their footer gives the version, the same read from the
+# source tree), compressed as Debian wants them (-n: no name or time in
 # the header, so that the same page gives the same bytes).
 find_program(ZARPH_GZIP gzip REQUIRED)
 set(ZARPH_MAN_PAGES)
 foreach(page zarph.6 zarph-issue.1)
   string(REGEX REPLACE ".*\\." "" section ${page})
-  configure_file(${CMAKE_SOURCE_DIR}/docs/man/${page} ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/docs/man/${page} ${CMAKE_BINARY_DIR}/man/${page} COPYONLY)
   set(compressed ${CMAKE_BINARY_DIR}/man/${page}.gz)
   add_custom_command(OUTPUT ${compressed}
     COMMAND ${ZARPH_GZIP} -9 -n -k -f ${CMAKE_BINARY_DIR}/man/${page}
@@ -88,7 +110,9 @@ extracts issues of one's own.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# The reader of a magazine's articles and text-mode art, and the tools that make them: not a
+# game, whose programs Debian would want in /usr/games.
+set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

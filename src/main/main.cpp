@@ -20,11 +20,16 @@
 #include "hosts/headless/HeadlessHost.h"
 #include "hosts/terminal/TerminalHost.h"
 #include "hosts/window/WindowHost.h"
+#include "main/IssueFolder.h"
 #include "main/Options.h"
 #include "shell/Shell.h"
 
 #ifndef ZARPH_VERSION
 #define ZARPH_VERSION "0"
+#endif
+// Where the install puts the sample issue; offered when the data folder holds no issue.
+#ifndef ZARPH_INSTALLED_ISSUE
+#define ZARPH_INSTALLED_ISSUE ""
 #endif
 
 namespace {
@@ -120,6 +125,9 @@ int main(int argc, char** argv) {
     UsageError("the data directory " + options.DataDirectory +
                " does not exist or is not a directory; give --data the folder that holds the issue's ZARPH.* files");
   }
+  // Listed before the run and told after it, so that the terminal host has given the
+  // terminal back and the program's screen is as it always was.
+  const std::string folderNote = IssueFolderNote(options.DataDirectory, ZARPH_INSTALLED_ISSUE);
   RunSettings settings;
   settings.DataDirectory = options.DataDirectory;
   settings.TracePath = options.TracePath;
@@ -138,6 +146,7 @@ int main(int argc, char** argv) {
       ReportRunError();
       break;
   }
+  if (!folderNote.empty()) std::fprintf(stderr, "%s\n", folderNote.c_str());
   if (AudioOut::OutputLeftOpen()) {
     // A sound output hung and was left open: its thread may be stuck in a write that the
     // usual end of the process would wait for (flushing the output's buffers, say). What is

@@ -34,11 +34,28 @@ if [ "$listed" != "$expected" ]; then
 fi
 
 [ "$(dpkg-deb -f "$deb" Package)" = zarph ] || fail "Package is not zarph"
-[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "Section is not games"
+[ "$(dpkg-deb -f "$deb" Section)" = text ] || fail "Section is not text"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libsdl2 libopenmpt libpng libtermkey libc6; do
   [[ ", $depends" == *", $library"* ]] || fail "Depends names no $library package: $depends"
 done
+
+# lintian, when it is installed: no error, no warning, no informational tag. The hardening
+# tags tell how the programs were compiled and linked, and ./package's build uses Debian's
+# hardening flags; this package comes from the build tree the suite runs in, so they count only
+# when that tree was configured with those flags too.
+if command -v lintian >/dev/null; then
+  suppressed=()
+  flags=$(grep -E '^CMAKE_(CXX_FLAGS|EXE_LINKER_FLAGS):' "$build/CMakeCache.txt" || true)
+  if [[ "$flags" != *_FORTIFY_SOURCE* || "$flags" != *-z,now* ]]; then
+    suppressed=(--suppress-tags hardening-no-fortify-functions,hardening-no-bindnow,hardening-no-relro,hardening-no-pie)
+    echo "lintian: the hardening tags are left to ./package: $build is not built with the hardening flags"
+  fi
+  if ! tags=$(lintian --fail-on error,warning,info --display-info "${suppressed[@]}" "$deb" 2>/dev/null); then
+    fail "lintian finds fault with the package:"
+    echo "$tags" >&2
+  fi
+fi
 
 root="$work/root"
 dpkg -x "$deb" "$root"

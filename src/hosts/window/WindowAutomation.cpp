@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 
+#include "hosts/window/UserDirs.h"
 #include "pc/Machine.h"
 
 namespace {
@@ -23,9 +26,30 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
+// The desktop's own record of its folders, where $XDG_CONFIG_HOME (else ~/.config) puts it.
+std::string UserDirsText() {
+  std::string file;
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
+    file = std::string(config) + "/user-dirs.dirs";
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+    file = std::string(home) + "/.config/user-dirs.dirs";
+  } else {
+    return "";
+  }
+  std::ifstream in(file);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 std::string PicturesDirectory() {
   if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg != nullptr && IsDirectory(xdg)) return xdg;
-  if (const char* home = std::getenv("HOME"); home != nullptr && IsDirectory(std::string(home) + "/Pictures")) {
+  const char* home = std::getenv("HOME");
+  if (const std::string listed = PicturesDirectoryFromUserDirs(UserDirsText(), home != nullptr ? home : "");
+      IsDirectory(listed)) {
+    return listed;
+  }
+  if (home != nullptr && IsDirectory(std::string(home) + "/Pictures")) {
     return std::string(home) + "/Pictures";
   }
   return ".";

@@ -28,6 +28,7 @@ struct WindowAutomation {
 // False with `error` set when the environment's key script is malformed.
 bool ReadWindowAutomation(WindowAutomation& automation, std::string& error);
 
-// Where a screenshot the user asks for goes: the pictures folder (XDG_PICTURES_DIR, else
-// ~/Pictures when it exists), else the current folder, under a name not taken yet.
+// Where a screenshot the user asks for goes: the pictures folder (XDG_PICTURES_DIR in the
+// environment, else the one user-dirs.dirs names, else ~/Pictures, each when it exists), else
+// the current folder, under a name not taken yet.
 std::string ScreenshotPath();
