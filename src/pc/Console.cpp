@@ -112,6 +112,11 @@ void SetWindow(int x1, int y1, int x2, int y2) {
   m.CursorY = m.WindowTop;
 }
 
+TextWindow CurrentWindow() {
+  const MachineState& m = Machine();
+  return {m.WindowLeft + 1, m.WindowTop + 1, m.WindowRight + 1, m.WindowBottom + 1};
+}
+
 void ClearWindow() {
   MachineState& m = Machine();
   for (int y = m.WindowTop; y <= m.WindowBottom; ++y) FillRow(y, m.WindowLeft, m.WindowRight);
