@@ -1,6 +1,6 @@
 # What `cmake --install` puts where, and the Debian package CPack makes of it:
 #   bin/zarph, bin/zarph-issue
-#   share/zarph/issue2/            the sample issue's six files
+#   share/zarph/issue2/            the sample issue's six files and its titles file
 #   share/man/man6/zarph.6.gz, share/man/man1/zarph-issue.1.gz
 #   share/applications/zarph.desktop, share/icons/hicolor/NxN/apps/zarph.png
 #   share/doc/zarph/               the README, the references of the formats, the scripting

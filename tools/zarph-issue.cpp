@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "issuelib/Catalogue.h"
 #include "issuelib/IssueBuild.h"
 #include "issuelib/IssueCheck.h"
 #include "issuelib/IssueExtract.h"
+#include "issuelib/TitlesFile.h"
 
 #ifndef ZARPH_VERSION
 #define ZARPH_VERSION "0"
@@ -64,6 +66,11 @@ int Build(const std::vector<std::string>& args) {
   if (!BuildIssue(positional[0], positional[1], more, error)) {
     std::fprintf(stderr, "zarph-issue: %s\n", error.c_str());
     return ExitFaults;
+  }
+  if (Catalogue catalogue; ReadCatalogue(positional[0] + "/catalogue.txt", catalogue, error)) {
+    for (const std::string& warning : LongTitleWarnings(catalogue)) {
+      std::fprintf(stderr, "zarph-issue: warning: %s\n", warning.c_str());
+    }
   }
   const std::vector<std::string> faults = CheckIssue(positional[1]);
   for (const std::string& fault : faults) std::fprintf(stderr, "zarph-issue: built, but %s\n", fault.c_str());

@@ -1,8 +1,15 @@
 // The text console: a window on the 80 x 25 screen in text memory at B800h, a cursor in it,
 // and character output that wraps at the window's right edge and scrolls it at the bottom.
 // Control characters CR, LF, backspace and bell act; every other code shows as its glyph.
+//
+// In mode 13h text goes where the VGA BIOS's teletype puts it: 8 x 8 glyphs drawn into
+// graphics memory at A000h, 40 columns by 25 rows of them, wrapping at the right edge and
+// scrolling the whole screen at the bottom, with the cursor counted in those cells. The text
+// window does not apply there, as the BIOS knows nothing of it. That is how a runtime error
+// reported while a picture is shown reaches the screen.
 #include <algorithm>
 
+#include "pc/Font8x8.h"
 #include "pc/Machine.h"
 #include "pc/Trace.h"
 
@@ -17,6 +24,43 @@ constexpr char CarriageReturn = 13;
 // The BIOS sounds the bell at 1,193,180 Hz / 1,331 = 896 Hz for about a quarter second.
 constexpr uint16_t BellHz = 896;
 constexpr int64_t BellNs = 250 * NsPerMs;
+
+constexpr int GraphicsWidth = 320;
+constexpr int GraphicsColumns = GraphicsWidth / GraphicsGlyphSize;  // 40
+constexpr int GraphicsRows = 200 / GraphicsGlyphSize;               // 25
+// The colour the teletype is given for the glyphs' pixels: white in mode 13h's default palette,
+// as a report needs to be seen over whatever the picture left; the rest of a cell is colour 0.
+constexpr uint8_t GraphicsTextColour = 15;
+
+bool InGraphicsMode() { return Machine().Mode == GraphicsMode320x200; }
+
+uint8_t* Pixel(int x, int y) { return &Machine().Memory[GraphicsSegment * 16 + y * GraphicsWidth + x]; }
+
+void DrawGlyph(uint8_t code, int column, int row) {
+  const auto& glyph = Font8x8[code];
+  for (int line = 0; line < GraphicsGlyphSize; ++line) {
+    uint8_t* pixel = Pixel(column * GraphicsGlyphSize, row * GraphicsGlyphSize + line);
+    for (int bit = 0; bit < GraphicsGlyphSize; ++bit) {
+      pixel[bit] = (glyph[size_t(line)] & (0x80 >> bit)) != 0 ? GraphicsTextColour : 0;
+    }
+  }
+}
+
+void ScrollGraphicsUp() {
+  constexpr int RowBytes = GraphicsWidth * GraphicsGlyphSize;
+  uint8_t* screen = Pixel(0, 0);
+  std::copy_n(screen + RowBytes, (GraphicsRows - 1) * RowBytes, screen);
+  std::fill_n(screen + (GraphicsRows - 1) * RowBytes, RowBytes, uint8_t(0));
+}
+
+void GraphicsNewLine() {
+  MachineState& m = Machine();
+  if (m.CursorY < GraphicsRows - 1) {
+    ++m.CursorY;
+  } else {
+    ScrollGraphicsUp();
+  }
+}
 
 uint8_t* Cell(int x, int y) { return &Machine().Memory[TextSegment * 16 + (y * TextColumns + x) * 2]; }
 
@@ -56,7 +100,40 @@ void SoundBell() {
   ToneOff();
 }
 
+// The teletype of mode 13h: the same control characters, in the 40 x 25 cells of the screen.
+void PutGraphicsCharacter(char c) {
+  MachineState& m = Machine();
+  // A cursor left outside the cells (moved there for the text mode) starts on the last row.
+  m.CursorX = std::min(m.CursorX, GraphicsColumns - 1);
+  m.CursorY = std::min(m.CursorY, GraphicsRows - 1);
+  switch (c) {
+    case Bell:
+      SoundBell();
+      return;
+    case Backspace:
+      if (m.CursorX > 0) --m.CursorX;
+      return;
+    case LineFeed:
+      GraphicsNewLine();
+      return;
+    case CarriageReturn:
+      m.CursorX = 0;
+      return;
+    default:
+      break;
+  }
+  DrawGlyph(uint8_t(c), m.CursorX, m.CursorY);
+  if (++m.CursorX >= GraphicsColumns) {
+    m.CursorX = 0;
+    GraphicsNewLine();
+  }
+}
+
 void PutCharacter(char c) {
+  if (InGraphicsMode()) {
+    PutGraphicsCharacter(c);
+    return;
+  }
   MachineState& m = Machine();
   switch (c) {
     case Bell:
@@ -110,6 +187,11 @@ void SetWindow(int x1, int y1, int x2, int y2) {
   m.WindowBottom = y2 - 1;
   m.CursorX = m.WindowLeft;
   m.CursorY = m.WindowTop;
+}
+
+TextWindow CurrentWindow() {
+  const MachineState& m = Machine();
+  return {m.WindowLeft + 1, m.WindowTop + 1, m.WindowRight + 1, m.WindowBottom + 1};
 }
 
 void ClearWindow() {

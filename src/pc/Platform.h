@@ -35,6 +35,11 @@ constexpr uint8_t GraphicsMode320x200 = 0x13;
 void ConsoleInit();
 void SetTextMode(uint8_t mode);
 void SetWindow(int x1, int y1, int x2, int y2);
+// The current window in screen columns and rows, as SetWindow takes them.
+struct TextWindow {
+  int Left = 1, Top = 1, Right = TextColumns, Bottom = TextRows;
+};
+TextWindow CurrentWindow();
 void ClearWindow();
 void ClearToLineEnd();
 void MoveCursor(int x, int y);

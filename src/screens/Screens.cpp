@@ -99,11 +99,22 @@ void ClearToColumn(uint8_t column, uint8_t row, uint8_t lastColumn) {
 }
 
 void PulsePrompt(std::string_view prompt) {
+  // The prompt stands on the screen's row 25 whatever window the art left (a form feed leaves
+  // rows 1 to 23, where row 25 cannot be reached); that window, and the cursor in it, are
+  // given back for what comes after.
+  const TextWindow art = CurrentWindow();
+  const bool fullScreen = art.Left == 1 && art.Top == 1 && art.Right == TextColumns && art.Bottom == TextRows;
+  const int artColumn = CursorColumn(), artRow = CursorRow();
+  if (!fullScreen) SetWindow(1, 1, TextColumns, TextRows);
   for (uint8_t colour : PulseColours) {
     if (KeyAvailable()) continue;
     MoveCursor(PromptColumn, PromptRow);
     SetForeground(colour);
     WriteText(prompt);
     DelayMs(PulseStepMs);
+  }
+  if (!fullScreen) {
+    SetWindow(art.Left, art.Top, art.Right, art.Bottom);
+    MoveCursor(artColumn, artRow);
   }
 }

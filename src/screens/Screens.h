@@ -32,4 +32,7 @@ void ShowArticleBackdrop();
 void DrawDialogBox(uint8_t topRow, uint8_t leftColumn, uint8_t width, uint8_t height);
 void WriteCentred(std::string_view text);
 void ClearToColumn(uint8_t column, uint8_t row, uint8_t lastColumn);
+// One pulse of the prompt: six colours, 100 ms each, at column 34 of the screen's row 25
+// whatever the window; steps are skipped while a key waits. The window and the cursor in it
+// are left as they were.
 void PulsePrompt(std::string_view prompt);

@@ -9,13 +9,14 @@
 
 constexpr int MaxMenus = 6;
 constexpr int MaxItems = 10;
+constexpr int MenuItemCapacity = 21;  // an item's text is cut to this when stored
 
 struct MenuRecord {
   ShortString<31> Title;     // with its own leading and trailing blanks
   ShortString<80> Subtitle;  // shown on the bottom bar while the menu is open
   int16_t TitleColumn = 0;
   int16_t TitleRow = 0;
-  std::array<ShortString<21>, MaxItems> Items;
+  std::array<ShortString<MenuItemCapacity>, MaxItems> Items;
   int16_t ItemCount = 0;
   int16_t BoxColumn = 0;
   int16_t BoxRow = 0;

@@ -8,6 +8,7 @@
 #include "lineedit/LineEdit.h"
 #include "music/Music.h"
 #include "pc/Platform.h"
+#include "shell/IssueTitles.h"
 #include "shell/MenuBar.h"
 #include "shell/MenuItems.h"
 #include "screens/Colours.h"
@@ -40,7 +41,10 @@ constexpr int TitleRow = 2;
 
 // Choices of the menu bar: menu x 10 + item.
 constexpr int InfoMenu = 1, ArticlesMenu = 2, AnsiMenu = 3, VgaMenu = 4, ConfigMenu = 5, QuitMenu = 6;
-constexpr int InfoRecordOffset = 0, ArticleRecordOffset = 3;  // items 1-3 and 1-10 of ZARPH.TDF
+// Item i of the Info and Articles menus shows this + i of ZARPH.TDF.
+constexpr int InfoRecordOffset = ContentMenuRecords[0].FirstRecord - 1;
+constexpr int ArticleRecordOffset = ContentMenuRecords[1].FirstRecord - 1;
+static_assert(VgaMenu - InfoMenu + 1 == int(ContentMenuRecords.size()), "the titled menus stand side by side");
 
 [[noreturn]] void EndAfterFailedStart(std::string_view message) {
   WriteText(message);
@@ -94,6 +98,17 @@ void BuildMenus() {
   SetMenu(ArticlesMenu, " Articles ", 17, "Articles", ArticleMenuItems);
   SetMenu(AnsiMenu, " ANSi Art ", 30, "BBS Ads... ANSI Art...", AnsiMenuItems);
   SetMenu(VgaMenu, " VGA ", 45, "Zarph VGA Art.", PictureMenuItems);
+  // The issue's own titles replace the built-in ones of all four content menus, or of none.
+  IssueTitleList titles;
+  if (ReadIssueTitles(titles)) {
+    int first = 0;
+    for (int m = 0; m < int(ContentMenuRecords.size()); ++m) {
+      MenuRecord& menu = Menus[InfoMenu + m];
+      menu.ItemCount = int16_t(ContentMenuRecords[size_t(m)].Count);
+      for (int i = 0; i < menu.ItemCount; ++i) menu.Items[size_t(i)] = titles[size_t(first + i)];
+      first += menu.ItemCount;
+    }
+  }
   SetMenu(ConfigMenu, " Config ", 56, "Configure Zarph",
           Items{"Toggle Sound", "ANSi Display Speed", "Article Text Color"});
   SetMenu(QuitMenu, " Quit ", 69, "Exit To DOS", Items{"Exit"});

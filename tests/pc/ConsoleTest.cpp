@@ -1,5 +1,6 @@
 #include "pc/Platform.h"
 
+#include "pc/Font8x8.h"
 #include "support/MachineFixture.h"
 
 using ConsoleTest = MachineTest;
@@ -139,4 +140,32 @@ TEST_F(ConsoleTest, DelayAdvancesTheClockByItsLength) {
   EXPECT_EQ(NowNs() - before, 1500 * NsPerMs);
   DelayMs(0);
   EXPECT_EQ(NowNs() - before, 1500 * NsPerMs);
+}
+
+TEST_F(ConsoleTest, InThePictureModeTextIsDrawnAsTheBiosTeletypeDrawsIt) {
+  SetTextMode(GraphicsMode320x200);
+  const uint8_t* screen = MemBlock(GraphicsSegment, 0, 64000);
+  auto cellMatches = [&](int column, int row, uint8_t code) {
+    for (int line = 0; line < 8; ++line) {
+      for (int bit = 0; bit < 8; ++bit) {
+        const uint8_t expected = (Font8x8[code][size_t(line)] & (0x80 >> bit)) != 0 ? 15 : 0;
+        if (screen[(row * 8 + line) * 320 + column * 8 + bit] != expected) return false;
+      }
+    }
+    return true;
+  };
+  WriteText(std::string(39, '-') + "AB");  // column 40 is the last: B goes to the next row
+  EXPECT_TRUE(cellMatches(39, 0, 'A'));
+  EXPECT_TRUE(cellMatches(0, 1, 'B'));
+  EXPECT_EQ(CharAt(1, 1), ' ') << "text memory is not written";
+  EXPECT_EQ(Machine().CursorX, 1);
+  WriteText("\rC\b\bD");
+  EXPECT_TRUE(cellMatches(0, 1, 'D')) << "carriage return and backspace act in the cells";
+  for (int i = 0; i < 23; ++i) WriteText("\n");
+  WriteText("E\n");  // the line feed on row 25 scrolls the whole screen up one row of glyphs
+  EXPECT_TRUE(cellMatches(0, 0, 'D')) << "row 2 moved to row 1";
+  EXPECT_TRUE(cellMatches(39, 0, ' ')) << "the first row scrolled away";
+  EXPECT_TRUE(cellMatches(1, 23, 'E'));
+  EXPECT_TRUE(cellMatches(0, 24, ' ')) << "the new row is colour 0";
+  EXPECT_EQ(Machine().CursorY, 24);
 }

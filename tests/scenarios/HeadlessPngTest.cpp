@@ -6,6 +6,7 @@
 
 #include "texttables/Cp437.h"
 #include "display/Png.h"
+#include "pc/Font8x8.h"
 #include "support/RunZarph.h"
 #include "support/IssueFiles.h"
 
@@ -100,4 +101,28 @@ TEST(HeadlessPngTest, TheFinalPictureIsTheFrameTheRunEndedOn) {
     ASSERT_EQ(picture.At(x, 0), expected) << "entry " << x;
   }
   EXPECT_EQ(picture.At(0, 1), picture.At(0, 199)) << "the rest of the frame is entry 1";
+}
+
+TEST(HeadlessPngTest, ARuntimeErrorInThePictureModeIsWrittenOnTheGraphicsScreen) {
+  ScratchIssue issue;  // no ZARPH.VDF: the gallery's open fails while mode 13h is shown
+  issue.Put("ZARPH.002", PaletteFile());
+  const std::string png = issue.Directory() + "/final.png";
+  const ZarphRun run = issue.Run({"--png", png, "--keys", "j +5000 <Right> <Right> <Right> <Enter> +2000"});
+  ASSERT_EQ(run.ExitCode, 2) << run.Stderr;
+  ASSERT_EQ(Field(run.Dump, "mode"), "13");
+  const Frame picture = ReadPicture(png);
+  ASSERT_EQ(picture.Width, 320);
+  ASSERT_EQ(picture.Height, 200);
+  // As the BIOS writes it in mode 13h: 8 x 8 glyphs from the top left in colour 15, white in
+  // the default palette the picture mode starts with, on the cleared screen.
+  const std::string report = "Runtime error 2 at open ZARPH.VDF.";
+  int wrong = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const size_t cell = size_t(x / 8);
+      const bool lit = y < 8 && cell < report.size() && (Font8x8[uint8_t(report[cell])][size_t(y)] & (0x80 >> (x % 8))) != 0;
+      wrong += picture.At(x, y) != (lit ? 0xFFFFFFFFu : 0xFF000000u);
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "pixels unlike the report drawn from the 8 x 8 glyphs";
 }

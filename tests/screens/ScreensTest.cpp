@@ -181,3 +181,16 @@ TEST_F(ScreensTest, PulsePromptCyclesSixColoursUnlessAKeyWaits) {
   EXPECT_EQ(RowText(25, 34, 36), "   ") << "nothing drawn";
   EXPECT_EQ(ReadKeyChar(), 'k') << "the key is not read";
 }
+
+TEST_F(ScreensTest, PulsePromptWritesOnRowTwentyFiveWhateverTheWindow) {
+  SetWindow(1, 1, TextColumns, 23);  // as a form feed in ANSI art leaves it
+  MoveCursor(5, 7);
+  PulsePrompt("Hit");
+  EXPECT_EQ(RowText(25, 34, 36), "Hit");
+  EXPECT_EQ(RowText(7, 5, 7), "   ") << "nothing where the cursor stood";
+  const TextWindow window = CurrentWindow();
+  EXPECT_EQ(window.Top, 1);
+  EXPECT_EQ(window.Bottom, 23) << "the art's window stays";
+  EXPECT_EQ(CursorColumn(), 5);
+  EXPECT_EQ(CursorRow(), 7);
+}

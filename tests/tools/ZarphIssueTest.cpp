@@ -141,3 +141,93 @@ TEST(ZarphIssue, TheReaderToursTheWholeBuiltIssue) {
   EXPECT_TRUE(run.TraceHas("music start device=8 rate=10000 options=0,4 file=ZARPH.003 status=0"));
   EXPECT_NE(run.TextRows()[16].find("Zarph Magazine Issue #2"), std::string::npos) << "the exit logo";
 }
+
+namespace {
+
+// The sample issue's catalogue with four menu titles changed, one of them longer than a menu
+// item holds, built by zarph-issue into `built`.
+ToolRun BuildRetitledSample(const ScratchCopy& copy, const std::string& built) {
+  fs::create_directories(copy.Path("retitled"));
+  std::string catalogue = ReadWholeFile(std::string(ZARPH_SOURCE_DIR) + "/issue/catalogue.txt");
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"| Zarph Member List |", "| The Crew |"},
+                                 {"| Making An Issue |", "| Make Your Own Issue Now! |"},
+                                 {"| Colour Test Card |", "| Test Card |"},
+                                 {"| Campfire At Midnight |", "| Embers |"}}) {
+    catalogue.replace(catalogue.find(from), from.size(), to);
+  }
+  std::ofstream(copy.Path("retitled/catalogue.txt"), std::ios::binary) << catalogue;
+  return Tool({"build", copy.Path("retitled"), built, "--sources", std::string(ZARPH_SOURCE_DIR) + "/issue",
+               "--sources", ZARPH_GENERATED_SOURCES});
+}
+
+}  // namespace
+
+TEST(ZarphIssue, TheMenusShowTheTitlesTheIssueWasBuiltWith) {
+  ScratchCopy copy;
+  const ToolRun build = BuildRetitledSample(copy, copy.Path("built"));
+  ASSERT_EQ(build.ExitCode, 0) << build.Output;
+  EXPECT_NE(build.Output.find("warning: catalogue line 8 (ZARPH.TDF 5): the title \"Make Your Own Issue Now!\" is "
+                              "longer than the 21 characters a menu item holds"),
+            std::string::npos)
+      << build.Output;
+  EXPECT_EQ(Tool({"check", copy.Path("built")}).ExitCode, 0);
+
+  ScratchIssue scratch;
+  for (const auto& file : fs::directory_iterator(copy.Path("built"))) {
+    scratch.CopyFrom(file.path().string(), file.path().filename().string());
+  }
+  const ZarphRun run =
+      scratch.Run({"--keys", "i +5000 dump:info <Right> dump:articles <Right> dump:ansi <Right> dump:vga <Right>"});
+  ASSERT_EQ(run.ExitCode, 125) << run.Stderr;
+  EXPECT_TRUE(run.TraceHas("open ZARPH.TTL"));
+  // Item i of a menu stands on row 6 + i, after the box's left edge and a blank.
+  auto row = [&](const std::string& dump, int item) { return run.DumpRows(dump)[size_t(6 + item - 1)]; };
+  auto shows = [](const std::string& row, const std::string& text) { return row.find("\u2502 " + text) != std::string::npos; };
+  EXPECT_TRUE(shows(row("info", 2), "The Crew ")) << row("info", 2);
+  EXPECT_TRUE(shows(row("info", 1), "Welcome To Zarph ")) << "the unchanged titles as the catalogue has them";
+  EXPECT_TRUE(shows(row("articles", 2), "Make Your Own Issue N \u2502")) << "cut to what an item holds: "
+                                                                       << row("articles", 2);
+  EXPECT_TRUE(shows(row("ansi", 4), "Test Card ")) << row("ansi", 4);
+  EXPECT_TRUE(shows(row("vga", 5), "Embers ")) << row("vga", 5);
+  EXPECT_FALSE(shows(row("vga", 5), "Campfire")) << row("vga", 5);
+}
+
+TEST(ZarphIssue, ExtractThenBuildGivesTheTitlesFileBackByteForByte) {
+  ScratchCopy copy;
+  ASSERT_EQ(BuildRetitledSample(copy, copy.Path("built")).ExitCode, 0);
+  const ToolRun extract = Tool({"extract", copy.Path("built"), copy.Path("sources")});
+  ASSERT_EQ(extract.ExitCode, 0) << extract.Output;
+  const ToolRun build = Tool({"build", copy.Path("sources"), copy.Path("rebuilt")});
+  ASSERT_EQ(build.ExitCode, 0) << build.Output;
+  for (const char* file : {"ZARPH.TTL", "ZARPH.TDF", "ZARPH.ADF", "ZARPH.VDF"}) {
+    const std::string original = ReadWholeFile(copy.Path("built/") + file);
+    EXPECT_FALSE(original.empty()) << file;
+    EXPECT_TRUE(original == ReadWholeFile(copy.Path("rebuilt/") + file)) << file;
+  }
+  EXPECT_NE(ReadWholeFile(copy.Path("sources/catalogue.txt")).find("ZARPH.VDF 4 | Embers |"), std::string::npos)
+      << "the pictures' titles come from the titles file";
+}
+
+TEST(ZarphIssue, CheckNamesWhatIsWrongWithTheTitlesFile) {
+  {
+    ScratchCopy copy;
+    fs::remove(copy.Issue() + "/ZARPH.TTL");
+    EXPECT_EQ(Tool({"check", copy.Issue()}).ExitCode, 0) << "an issue without titles is still an issue";
+  }
+  const struct {
+    const char* What;
+    std::function<void(const ScratchCopy&)> Do;
+    const char* Fault;
+  } damages[] = {
+      {"a cut line", [](const ScratchCopy& c) { c.Cut("ZARPH.TTL", 30); }, "ZARPH.TTL: the last line has no line end"},
+      {"a title unlike its record's", [](const ScratchCopy& c) { c.Patch("ZARPH.TTL", 28, "w"); },
+       "ZARPH.TTL: ZARPH.TDF record 1 is titled \"welcome To Zarph\", the record itself \"Welcome To Zarph\""},
+  };
+  for (const auto& d : damages) {
+    ScratchCopy copy;
+    d.Do(copy);
+    const ToolRun run = Tool({"check", copy.Issue()});
+    EXPECT_EQ(run.ExitCode, 1) << d.What << ": " << run.Output;
+    EXPECT_NE(run.Output.find(d.Fault), std::string::npos) << d.What << ": " << run.Output;
+  }
+}

@@ -97,3 +97,15 @@ TEST_F(AnsiShowTest, FailedReadsEndTheProgramWithLoadingOnTheScreen) {
   Begin("");
   EXPECT_EQ(ExitCodeOf([] { ShowAnsiScreen(3); }), 2);
 }
+
+TEST_F(AnsiShowTest, AfterAFormFeedThePromptStillPulsesOnRowTwentyFive) {
+  // The form feed leaves the window at rows 1 to 23; the prompt is not written into the art,
+  // so nothing scrolls however long the prompt pulses.
+  Show(Screen({"\x0c", "Art on row 2"}), "+2000 dump:prompt x");
+  const auto rows = DumpRows("prompt");
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[24], std::string(33, ' ') + "··· Hit a Key ···");
+  EXPECT_EQ(rows[1], "Art on row 2");
+  for (int row = 0; row < 24; ++row) EXPECT_EQ(rows[size_t(row)].find("Hit a Key"), std::string::npos) << row + 1;
+  EXPECT_EQ(CurrentWindow().Bottom, 23) << "the form feed's window stays for what comes after";
+}

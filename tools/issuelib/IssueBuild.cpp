@@ -15,6 +15,7 @@
 #include "issuelib/IssueFormats.h"
 #include "issuelib/OutputFolder.h"
 #include "issuelib/PngFiles.h"
+#include "issuelib/TitlesFile.h"
 
 namespace fs = std::filesystem;
 
@@ -212,5 +213,6 @@ bool BuildIssue(const std::string& sources, const std::string& output, const std
   } else {
     module.assign(musicBytes.begin(), musicBytes.end());
   }
-  return WriteFile(fs::path(output) / "ZARPH.003", module, error);
+  if (!WriteFile(fs::path(output) / "ZARPH.003", module, error)) return false;
+  return WriteTitlesFile(catalogue, output, error);
 }

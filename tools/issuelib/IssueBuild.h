@@ -1,4 +1,4 @@
-// Builds an issue's six data files from its sources: a folder with catalogue.txt and the
+// Builds an issue's six data files, and the titles file of its menus, from its sources: a folder with catalogue.txt and the
 // files it names. Sources not found beside the catalogue are looked for in `moreSources`,
 // where generated ones may be.
 #pragma once

@@ -8,10 +8,12 @@
 #include <strings.h>
 #include <fstream>
 #include <memory>
+#include <map>
 #include <sstream>
 
 #include "issuelib/LittleEndian.h"
 #include "music/ModulePlayer.h"
+#include "issuelib/TitlesFile.h"
 #include "vga/PictureLoader.h"
 #include "viewers/Records.h"
 
@@ -27,6 +29,7 @@ constexpr int64_t MaxModuleBytes = 64 << 20;
 struct Checker {
   std::string Directory;
   std::vector<std::string> Faults;
+  std::map<std::string, std::string, std::less<>> Archives;  // the content archives read, by name
 
   void Fault(const std::string& text) { Faults.push_back(text); }
 
@@ -73,6 +76,7 @@ struct Checker {
   void CheckContentArchive(const std::string& name, int needed) {
     std::string bytes;
     if (!Load(name, bytes)) return;
+    Archives[name] = bytes;
     const size_t records = bytes.size() / ContentRecordSize;
     if (bytes.size() % ContentRecordSize != 0) {
       Fault(name + ": " + std::to_string(bytes.size() % ContentRecordSize) +
@@ -97,6 +101,39 @@ struct Checker {
           Fault(where + "line " + std::to_string(i + 1) + " length " + std::to_string(length) + " is above 80");
         }
       }
+    }
+  }
+
+  // The titles file is optional; when there, it must be whole (the reader takes it whole or
+  // not at all) and agree with the titles the archives' records carry.
+  void CheckTitles() {
+    const std::string name(TitlesFileName);
+    struct stat info {};
+    if (stat((Directory + "/" + name).c_str(), &info) != 0 && FindIgnoringCase(name).empty()) return;
+    std::string bytes, fault;
+    if (!Load(name, bytes)) return;
+    IssueTitleList titles;
+    if (!ParseIssueTitles(bytes, titles, &fault)) {
+      Fault(name + ": " + fault + "; the menus show the titles built into the reader");
+      return;
+    }
+    int first = 0;
+    for (const MenuRecords& menu : ContentMenuRecords) {
+      if (const auto found = Archives.find(menu.File); found != Archives.end()) {
+        const std::string& archive = found->second;
+        for (int r = 0; r < menu.Count; ++r) {
+          const size_t at = size_t(menu.FirstRecord + r) * ContentRecordSize;
+          if (at + ContentRecordSize > archive.size()) break;
+          const size_t length = std::min<size_t>(uint8_t(archive[at + TitleOffset]), TitleCapacity);
+          const std::string_view own = std::string_view(archive).substr(at + TitleOffset + 1, length);
+          if (titles[size_t(first + r)].View() != own) {
+            Fault(name + ": " + std::string(menu.File) + " record " + std::to_string(menu.FirstRecord + r) +
+                  " is titled \"" + TitleAsUtf8(titles[size_t(first + r)].View()) + "\", the record itself \"" +
+                  TitleAsUtf8(own) + "\"");
+          }
+        }
+      }
+      first += menu.Count;
     }
   }
 
@@ -181,7 +218,7 @@ struct Checker {
 }  // namespace
 
 std::vector<std::string> CheckIssue(const std::string& directory) {
-  Checker checker{directory, {}};
+  Checker checker{directory, {}, {}};
   struct stat info {};
   if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     return {directory + ": not a directory"};
@@ -192,5 +229,6 @@ std::vector<std::string> CheckIssue(const std::string& directory) {
   checker.CheckIntro();
   checker.CheckPalette();
   checker.CheckModule();
+  checker.CheckTitles();
   return checker.Faults;
 }

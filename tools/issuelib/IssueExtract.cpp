@@ -15,6 +15,7 @@
 #include "issuelib/PngFiles.h"
 #include "issuelib/ScratchHost.h"
 #include "issuelib/ScreenPictures.h"
+#include "issuelib/TitlesFile.h"
 #include "texttables/Cp437.h"
 #include "pc/Machine.h"
 #include "music/ModulePlayer.h"
@@ -135,6 +136,12 @@ bool ExtractIssue(const std::string& directory, const std::string& output, std::
     return false;
   }
 
+  // The pictures' titles live only in the titles file; the articles' and screens' come from
+  // their records, which the titles file repeats.
+  IssueTitleList titles;
+  std::string titleBytes;
+  const bool titled = ReadWhole(x.In / std::string(TitlesFileName), titleBytes) && ParseIssueTitles(titleBytes, titles);
+
   std::string frames;
   if (!ReadWhole(x.In / "ZARPH.VDF", frames)) return x.Missing("ZARPH.VDF"), error = x.Error, false;
   if (!MakeOutputFolder(x.Out / "pictures", error)) return false;
@@ -143,7 +150,9 @@ bool ExtractIssue(const std::string& directory, const std::string& output, std::
                                       frames.begin() + long((r + 1) * PictureFrameSize));
     const std::string name = "pictures/vdf" + std::to_string(r) + ".png";
     if (!WriteIndexedPng((x.Out / name).string(), 320, 200, pixels, palette, error)) return false;
-    x.Catalogue += "ZARPH.VDF " + std::to_string(r) + " | Picture " + std::to_string(r + 1) + " | | " + name + "\n";
+    const int index = TitleIndex(PictureFileName, int(r));
+    const std::string title = titled && index >= 0 ? TitleAsUtf8(titles[size_t(index)].View()) : "Picture " + std::to_string(r + 1);
+    x.Catalogue += "ZARPH.VDF " + std::to_string(r) + " | " + title + " | | " + name + "\n";
   }
 
   // The intro decoded by the reader's own loader, shown in the palette file's colours.

@@ -1,0 +1,67 @@
+#include "issuelib/TitlesFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "shell/MenuBar.h"
+#include "texttables/Cp437.h"
+
+namespace fs = std::filesystem;
+
+std::string TitleAsUtf8(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) AppendCp437AsUtf8(out, uint8_t(c));
+  return out;
+}
+
+bool CatalogueTitles(const Catalogue& catalogue, IssueTitleList& titles, std::string& missing) {
+  int first = 0;
+  for (const MenuRecords& menu : ContentMenuRecords) {
+    for (int r = 0; r < menu.Count; ++r) {
+      const CatalogueEntry* entry = catalogue.Find(std::string(menu.File), menu.FirstRecord + r);
+      if (entry == nullptr) {
+        missing = std::string(menu.File) + " record " + std::to_string(menu.FirstRecord + r);
+        return false;
+      }
+      titles[size_t(first + r)] = entry->Title;
+    }
+    first += menu.Count;
+  }
+  return true;
+}
+
+std::vector<std::string> LongTitleWarnings(const Catalogue& catalogue) {
+  std::vector<std::string> warnings;
+  for (const CatalogueEntry& e : catalogue.Entries) {
+    if (TitleIndex(e.File, e.Record) < 0 || e.Title.size() <= size_t(MenuItemCapacity)) continue;
+    warnings.push_back("catalogue line " + std::to_string(e.Line) + " (" + e.File + " " + std::to_string(e.Record) +
+                       "): the title \"" + TitleAsUtf8(e.Title) + "\" is longer than the " +
+                       std::to_string(MenuItemCapacity) + " characters a menu item holds; the menu shows \"" +
+                       TitleAsUtf8(std::string_view(e.Title).substr(0, MenuItemCapacity)) + "\"");
+  }
+  return warnings;
+}
+
+bool WriteTitlesFile(const Catalogue& catalogue, const std::string& output, std::string& error) {
+  const fs::path path = fs::path(output) / std::string(TitlesFileName);
+  IssueTitleList titles;
+  std::string missing;
+  if (!CatalogueTitles(catalogue, titles, missing)) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    return true;
+  }
+  for (const CatalogueEntry& e : catalogue.Entries) {
+    if (TitleIndex(e.File, e.Record) >= 0 && e.Title.find('\r') != std::string::npos) {
+      error = "catalogue line " + std::to_string(e.Line) + ": a menu's title holds no carriage return";
+      return false;
+    }
+  }
+  const std::string bytes = FormatIssueTitles(titles);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  if (!out) error = "cannot write " + path.string() + ": " + std::strerror(errno);
+  return bool(out);
+}
