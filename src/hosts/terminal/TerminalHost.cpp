@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,10 @@ constexpr int ExitNoTerminal = 2;
 constexpr int64_t NsPerSecond = 1'000'000'000;
 constexpr int64_t IdlePollLongestNs = 500 * NsPerMs;
 constexpr std::string_view ClearScreen = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+// CAN: a fault may cut a frame's sequence short; this ends it, so that what follows counts.
+constexpr std::string_view CancelSequence = "\x18";
+// Where the shell's word on the fault goes: a line of its own.
+constexpr std::string_view FreshLine = "\r\n";
 
 class TerminalHost final : public HostWithMusic {
  public:
@@ -48,6 +53,9 @@ class TerminalHost final : public HostWithMusic {
 
  private:
   void HandleSignals();
+  void Suspend();
+  void TakeTerminal();
+  void GiveTerminal();
   bool WaitForInput(int64_t untilNs);
   bool TakeKeys(bool force);
   void MaybePresent(int64_t ns);
@@ -68,6 +76,7 @@ class TerminalHost final : public HostWithMusic {
   bool programRan_ = true;   // the machine may hold what the terminal does not show yet
   bool redrawAll_ = true;    // the terminal was cleared or resized
   bool ending_ = false, left_ = false;
+  std::string keypadOff_;  // the terminal's own way out of keypad mode, for a fault's handler
   bool partialKey_ = false;  // the start of a key sequence is waiting for its rest
   int64_t partialSinceNs_ = 0;
   int64_t presentedFrame_ = -1;
@@ -75,14 +84,14 @@ class TerminalHost final : public HostWithMusic {
 };
 
 TerminalHost::TerminalHost(SignalWatch& signals, ColourDepth depth)
-    : signals_(signals), depth_(depth), keys_(STDIN_FILENO) {
+    : signals_(signals), depth_(depth), keys_(STDIN_FILENO), keypadOff_(KeypadOffSequence(STDOUT_FILENO)) {
   if (!Ready()) return;
-  StartOver();
+  TakeTerminal();
 }
 
 TerminalHost::~TerminalHost() {
   if (Ready() && !left_) Write(LeaveFrame(shown_, -1));
-  keys_.Stop();
+  GiveTerminal();
 }
 
 int64_t TerminalHost::NowNs() {
@@ -108,7 +117,7 @@ void TerminalHost::IdlePoll() { WaitUntil(NowNs() + IdlePollLongestNs, true); }
 
 void TerminalHost::Leave() {
   if (!Ready() || left_) return;
-  if (signals_.TakeRedraw()) StartOver();  // resized since the last wait
+  if (signals_.TakeResized()) StartOver();  // resized since the last wait
   CaptureDisplay(state_, NowNs());
   state_.BlinkVisible = true;  // what is left on the terminal no longer blinks: keep it readable
   std::string bytes;
@@ -130,7 +139,39 @@ void TerminalHost::Leave() {
 
 void TerminalHost::HandleSignals() {
   if (const int signal = signals_.EndSignal()) End(ExitSignalBase + signal);
-  if (signals_.TakeRedraw()) StartOver();
+  if (signals_.TakeStop()) Suspend();
+  // Stopped by someone else (STOP, or a read from the background): a shell may have set its
+  // own modes on the terminal meanwhile.
+  if (signals_.TakeContinued()) {
+    GiveTerminal();
+    TakeTerminal();
+  }
+  if (signals_.TakeResized()) StartOver();
+}
+
+// Ctrl+Z: the shell gets the terminal as it was, the screen left in place above the cursor;
+// on continuing, all is taken and drawn again. The time stopped is no time for the machine:
+// its delays and fades go on from where they were instead of hurrying to catch up.
+void TerminalHost::Suspend() {
+  Write(LeaveFrame(shown_, -1));
+  GiveTerminal();
+  const auto stoppedAt = std::chrono::steady_clock::now();
+  SignalWatch::StopAsTerminalStop();
+  start_ += std::chrono::steady_clock::now() - stoppedAt;
+  signals_.TakeContinued();  // the continuing of this stop
+  TakeTerminal();
+}
+
+void TerminalHost::TakeTerminal() {
+  keys_.Start();
+  signals_.ArmRestore(STDOUT_FILENO, keys_.Fd(), keys_.ModesBefore(),
+                      std::string(CancelSequence) + LeaveFrame(BlankFrame(0, 0), -1) + keypadOff_ + std::string(FreshLine));
+  StartOver();
+}
+
+void TerminalHost::GiveTerminal() {
+  signals_.DisarmRestore();
+  keys_.Stop();
 }
 
 // Sleeps until `untilNs`, a signal, or input; true when a key was put into the keyboard

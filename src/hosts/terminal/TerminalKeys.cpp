@@ -91,13 +91,28 @@ void AppendKeys(const TermKeyKey& key, std::vector<BiosKey>& keys) {
 
 void TermKeyDeleter::operator()(TermKey* keys) const { termkey_destroy(keys); }
 
-TerminalKeyReader::TerminalKeyReader(int fd) : keys_(termkey_new(fd, KeyFlags)), fd_(fd) {
-  if (keys_) termkey_set_waittime(keys_.get(), EscapeWaitMs);
+TerminalKeyReader::TerminalKeyReader(int fd) : keys_(termkey_new(fd, KeyFlags | TERMKEY_FLAG_NOSTART)), fd_(fd) {
+  if (!keys_) return;
+  termkey_set_waittime(keys_.get(), EscapeWaitMs);
+  Start();
 }
 
 TerminalKeyReader::TerminalKeyReader(const char* terminalType)
     : keys_(termkey_new_abstract(terminalType, KeyFlags)) {
   if (keys_) termkey_set_waittime(keys_.get(), EscapeWaitMs);
+}
+
+void TerminalKeyReader::Start() {
+  if (!keys_ || termkey_is_started(keys_.get())) return;
+  tcgetattr(fd_, &modesBefore_);
+  termkey_start(keys_.get());
+  // The key library turns the suspend key into a key; it stops the program as it stops any
+  // other, and the host gives the terminal back first.
+  termios raw{};
+  if (tcgetattr(fd_, &raw) == 0 && raw.c_cc[VSUSP] != modesBefore_.c_cc[VSUSP]) {
+    raw.c_cc[VSUSP] = modesBefore_.c_cc[VSUSP];
+    tcsetattr(fd_, TCSANOW, &raw);
+  }
 }
 
 void TerminalKeyReader::Stop() {

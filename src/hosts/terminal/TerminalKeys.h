@@ -3,8 +3,11 @@
 // scan code) pair of the PC key that types it.
 #pragma once
 
+#include <termios.h>
+
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,14 +25,18 @@ struct TermKeyDeleter {
 class TerminalKeyReader {
  public:
   // Reads the terminal on `fd` and puts it into raw key mode until Stop or destruction.
-  // Ctrl+C still raises SIGINT.
+  // Ctrl+C still raises SIGINT, and the terminal's suspend key (Ctrl+Z) SIGTSTP.
   explicit TerminalKeyReader(int fd);
   // Decodes only what Feed gives it, as from a terminal of type `terminalType`.
   explicit TerminalKeyReader(const char* terminalType);
 
   bool Valid() const { return keys_ != nullptr; }
   int Fd() const { return fd_; }
+  // Puts the terminal into raw key mode again after Stop (a stopped process continued).
+  void Start();
   void Stop();
+  // The terminal's modes as Start found them, which Stop sets back.
+  const termios& ModesBefore() const { return modesBefore_; }
 
   void Feed(std::string_view bytes);
   // Takes in what the terminal has sent; false when reading it failed.
@@ -44,7 +51,12 @@ class TerminalKeyReader {
  private:
   std::unique_ptr<TermKey, TermKeyDeleter> keys_;
   int fd_ = -1;
+  termios modesBefore_{};
 };
+
+// The bytes that take the terminal of type $TERM on `fd` out of the keypad mode the key
+// library puts it in, as its terminal description gives them; empty when it has none.
+std::string KeypadOffSequence(int fd);
 
 // The BIOS keys that `bytes`, typed in an xterm, stand for.
 std::vector<BiosKey> DecodeTerminalKeys(std::string_view bytes);

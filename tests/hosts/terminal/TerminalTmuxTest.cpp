@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -31,10 +35,11 @@ std::string TraceTail(const std::string& path, size_t lines = 30) {
 // One tmux server of its own, its socket in `directory`, with one pane running a plain shell.
 class TmuxPane {
  public:
-  TmuxPane(const std::string& directory, const std::string& environment)
+  TmuxPane(const std::string& directory, const std::string& environment, const std::string& shell = "sh")
       : socket_(directory + "/tmux-" + std::to_string(++Count)) {
     Tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "pane",
-          "env -i PATH=/usr/bin:/bin HOME=/tmp TERM=screen SDL_AUDIODRIVER=dummy " + environment + " PS1='ready> ' sh"});
+          "env -i PATH=/usr/bin:/bin HOME=/tmp TERM=screen SDL_AUDIODRIVER=dummy " + environment + " PS1='ready> ' " +
+              shell});
     WaitFor([](const std::string& screen) { return screen.find("ready>") != std::string::npos; }, 5s);
   }
   ~TmuxPane() {
@@ -84,6 +89,15 @@ class TmuxPane {
   std::string socket_;
 };
 
+// A parent without job control for the run: it writes the run's pid, and prints how the run
+// ended, an exit status or the signal it died of (which a shell's $? cannot tell apart).
+constexpr std::string_view ReportingParent =
+    "import subprocess, sys\n"
+    "child = subprocess.Popen(sys.argv[2:])\n"
+    "open(sys.argv[1], 'w').write(str(child.pid))\n"
+    "status = child.wait()\n"
+    "print('ended=' + ('signal%d' % -status if status < 0 else 'exit%d' % status))\n";
+
 class TerminalTmux : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -125,8 +139,30 @@ class TerminalTmux : public ::testing::Test {
     EXPECT_NE(pane.Screen().find("echo ok$((6*7))"), std::string::npos) << "typing echoes";
   }
 
+  // The run under the reporting parent, in the job of the pane's shell.
+  std::string ReportedRun(const std::string& pidFile) const {
+    const std::string parent = issue_.Directory() + "/parent.py";
+    if (!std::filesystem::exists(parent)) std::ofstream(parent) << ReportingParent;
+    return "python3 " + parent + " " + pidFile + " " + Command();
+  }
+
+  // The pane's terminal modes, read from outside, as `stty -a` prints them.
+  static std::string Modes(const TmuxPane& pane) {
+    int status = 0;
+    return ProcessOutput({"stty", "-a", "-F", pane.Show("#{pane_tty}")}, status);
+  }
+
+  // Cursor shown, cursor keys and keypad in their normal modes: the shell's terminal.
+  static constexpr std::string_view Given = "1 0 0";
+  // Cursor hidden, keypad mode on: the terminal as the host holds it.
+  static constexpr std::string_view Held = "0 1 1";
+  static std::string CursorAndKeypad(const TmuxPane& pane) {
+    return pane.Show("#{cursor_flag} #{keypad_cursor_flag} #{keypad_flag}");
+  }
+
   ScratchIssue issue_;
 };
+
 
 }  // namespace
 
@@ -255,5 +291,135 @@ TEST_F(TerminalTmux, AnAudioOutputThatFailsOrHangsMidRunLeavesTheRunGoingSilentl
     EXPECT_GE(heard.get(), BytesBeforeTheFault) << "the music played before its output gave out";
     ExpectRestored(pane);
     EXPECT_EQ(ReadWholeFile(errors).find("zarph:"), std::string::npos) << ReadWholeFile(errors);
+  }
+}
+
+// Every signal whose default action would end the process, sent to a run at the menu under a
+// shell without job control: the run ends, and the shell's terminal is as it was before it.
+// Requests to end unwind and exit with 128 + N; faults restore the terminal from their
+// handler and die of the same signal. All runs at once, each in a pane of its own.
+TEST_F(TerminalTmux, EverySignalThatWouldEndTheProcessRestoresTheTerminal) {
+  if (!OnPath("python3")) GTEST_SKIP() << "python3 is not installed";
+  struct Case {
+    int Signal;
+    bool Fault;
+  };
+  const std::vector<Case> cases = {
+      {SIGHUP, false},  {SIGINT, false},    {SIGQUIT, false},   {SIGUSR1, false}, {SIGUSR2, false},
+      {SIGPIPE, false}, {SIGALRM, false},   {SIGTERM, false},   {SIGSTKFLT, false}, {SIGXCPU, false},
+      {SIGXFSZ, false}, {SIGVTALRM, false}, {SIGPROF, false},   {SIGIO, false},   {SIGPWR, false},
+      {SIGRTMIN, false}, {SIGRTMAX, false}, {SIGSEGV, true},    {SIGBUS, true},   {SIGFPE, true},
+      {SIGILL, true},   {SIGTRAP, true},    {SIGSYS, true},     {SIGABRT, true},
+  };
+  const std::string directory = issue_.Directory();
+
+  std::vector<std::unique_ptr<TmuxPane>> panes;
+  auto file = [&](const char* what, size_t i) { return directory + "/" + what + std::to_string(i); };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    panes.push_back(std::make_unique<TmuxPane>(directory, "COLORTERM=truecolor"));
+    panes[i]->Type("stty -a >" + file("before", i) + "; " + ReportedRun(file("pid", i)) + "; stty -a >" + file("after", i));
+  }
+  for (const auto& pane : panes) ASSERT_TRUE(pane->WaitForText("Select an output device :", 20s)) << pane->Screen();
+  for (const auto& pane : panes) pane->Tmux({"send-keys", "-t", "pane", "j"});
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(strsignal(cases[i].Signal));
+    ASSERT_TRUE(panes[i]->WaitForText("Welcome To Zarph", 20s)) << panes[i]->Screen();
+    ASSERT_EQ(CursorAndKeypad(*panes[i]), Held);
+    kill(pid_t(std::stol(ReadWholeFile(file("pid", i)))), cases[i].Signal);
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const int signal = cases[i].Signal;
+    SCOPED_TRACE(strsignal(signal));
+    const std::string ended = cases[i].Fault ? "signal" + std::to_string(signal) : "exit" + std::to_string(128 + signal);
+    EXPECT_TRUE(panes[i]->WaitForText("ended=" + ended, 10s)) << panes[i]->Screen();
+    ExpectRestored(*panes[i]);  // also waits until the shell ran what came after the run
+    EXPECT_EQ(ReadWholeFile(file("after", i)), ReadWholeFile(file("before", i)));
+  }
+}
+
+// Ctrl+Z under a shell with job control: the shell gets its terminal back while the run is
+// stopped; fg gives it to the run again, drawn anew, which goes on where it was to a quit
+// that leaves the terminal as before.
+TEST_F(TerminalTmux, CtrlZGivesTheTerminalBackUntilFgAndTheRunGoesOn) {
+  if (!OnPath("bash")) GTEST_SKIP() << "bash is not installed";
+  TmuxPane pane(issue_.Directory(), "COLORTERM=truecolor", "bash --norc --noprofile -i");
+  const std::string before = issue_.Directory() + "/before", stopped = issue_.Directory() + "/stopped",
+                    after = issue_.Directory() + "/after";
+  pane.Type("stty -a >" + before);
+  pane.Type(Command());
+  ASSERT_NO_FATAL_FAILURE(ReachTheMenu(pane));
+  ASSERT_EQ(CursorAndKeypad(pane), Held);
+
+  pane.Keys({"C-z"});
+  ASSERT_TRUE(pane.WaitForText("Stopped", 5s)) << pane.Screen();
+  EXPECT_EQ(CursorAndKeypad(pane), Given);
+  pane.Type("stty -a >" + stopped + "; echo listed");
+  ASSERT_TRUE(pane.WaitForText("listed", 5s)) << pane.Screen();
+  EXPECT_EQ(ReadWholeFile(stopped), ReadWholeFile(before));
+
+  pane.Type("fg");
+  EXPECT_TRUE(pane.WaitFor([](const std::string& screen) { return screen.find("listed") == std::string::npos; }, 5s))
+      << "the screen is drawn anew: " << pane.Screen();
+  ASSERT_TRUE(pane.WaitForText("Welcome To Zarph", 5s)) << pane.Screen();
+  EXPECT_EQ(CursorAndKeypad(pane), Held);
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.WaitForText("Title: Article 1")) << "keys reach the run: " << pane.Screen();
+  pane.Keys({"Escape"});
+  ASSERT_TRUE(pane.WaitForText("Welcome To Zarph")) << pane.Screen();
+  pane.Keys({"Left", "Enter"});
+  ASSERT_TRUE(pane.WaitFor([&](const std::string&) { return CursorAndKeypad(pane) == Given; }, 15s)) << pane.Screen();
+  pane.Type("echo exit=$?; stty -a >" + after);
+  EXPECT_TRUE(pane.WaitForText("exit=0", 5s)) << pane.Screen();
+  ExpectRestored(pane);
+  EXPECT_EQ(ReadWholeFile(after), ReadWholeFile(before));
+}
+
+// Stops sent from outside to a run under a shell without job control. TSTP: the run gives
+// the terminal back before it stops. STOP cannot be caught, and meanwhile the terminal is set
+// back to the shell's modes as a shell would. Either way CONT gives the run the terminal
+// again, wiped meanwhile: its modes, and all of its screen drawn anew.
+TEST_F(TerminalTmux, StopsFromOutsideGiveTheTerminalBackOrTakeItAgainOnContinue) {
+  if (!OnPath("python3")) GTEST_SKIP() << "python3 is not installed";
+  for (const int signal : {SIGTSTP, SIGSTOP}) {
+    SCOPED_TRACE(strsignal(signal));
+    TmuxPane pane(issue_.Directory(), "COLORTERM=24bit");
+    const std::string pidFile = issue_.Directory() + "/pid";
+    const std::string shellModes = Modes(pane);
+    pane.Type(ReportedRun(pidFile));
+    ASSERT_NO_FATAL_FAILURE(ReachTheMenu(pane));
+    const pid_t pid = pid_t(std::stol(ReadWholeFile(pidFile)));
+    const std::string heldModes = Modes(pane);
+    ASSERT_NE(heldModes, shellModes);
+
+    kill(pid, signal);
+    const auto isStopped = [&] {
+      const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+      const size_t state = stat.rfind(") ");
+      return state != std::string::npos && stat.compare(state + 2, 1, "T") == 0;
+    };
+    ASSERT_TRUE(pane.WaitFor([&](const std::string&) { return isStopped(); }, 5s));
+    if (signal == SIGTSTP) {
+      EXPECT_EQ(Modes(pane), shellModes);
+      EXPECT_EQ(CursorAndKeypad(pane), Given);
+    } else {
+      int status = 0;
+      ProcessOutput({"stty", "-F", pane.Show("#{pane_tty}"), "sane"}, status);
+    }
+    pane.Tmux({"send-keys", "-R", "-t", "pane"});  // a clear screen, the modes at their defaults
+    ASSERT_FALSE(pane.WaitForText("Welcome To Zarph", 200ms));
+
+    kill(pid, SIGCONT);
+    EXPECT_TRUE(pane.WaitForText("Welcome To Zarph", 5s)) << pane.Screen();
+    EXPECT_TRUE(pane.WaitFor([&](const std::string&) { return CursorAndKeypad(pane) == Held; }, 5s));
+    EXPECT_EQ(Modes(pane), heldModes);
+    pane.Keys({"Enter"});
+    ASSERT_TRUE(pane.WaitForText("Title: Article 1")) << "keys reach the run: " << pane.Screen();
+    pane.Keys({"Escape"});
+    ASSERT_TRUE(pane.WaitForText("Welcome To Zarph")) << pane.Screen();
+    pane.Keys({"Left", "Enter"});
+    EXPECT_TRUE(pane.WaitForText("ended=exit0", 15s)) << pane.Screen();
+    ExpectRestored(pane);
+    EXPECT_EQ(Modes(pane), shellModes);
+    unlink(pidFile.c_str());
   }
 }
