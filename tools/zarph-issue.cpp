@@ -22,9 +22,9 @@ constexpr int ExitFaults = 1;
 constexpr int ExitUsage = 2;
 
 constexpr const char* Usage =
-    "Usage: zarph-issue build SOURCES OUTDIR [--sources DIR]...\n"
+    "Usage: zarph-issue build SOURCES OUTDIR [--sources DIR]... [--force] [--allow-outside-sources]\n"
     "       zarph-issue check DIR\n"
-    "       zarph-issue extract DIR OUTDIR\n"
+    "       zarph-issue extract DIR OUTDIR [--force]\n"
     "Build, check and extract the six data files of an issue of Zarph Magazine.\n"
     "\n"
     "Commands:\n"
@@ -34,8 +34,16 @@ constexpr const char* Usage =
     "\n"
     "Options:\n"
     "  --sources DIR         with build: a further folder to look for sources in\n"
+    "  --force               replace OUTDIR whole, whatever it holds (without it, an OUTDIR\n"
+    "                        that holds more than an earlier build's or extract's output\n"
+    "                        is left alone and the command stops)\n"
+    "  --allow-outside-sources\n"
+    "                        with build: let a catalogue's SOURCE be an absolute path or lead\n"
+    "                        out of its folder (by .. or a symbolic link)\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"
+    "\n"
+    "build and extract write OUTDIR whole or not at all: a failure leaves it as it was.\n"
     "\n"
     "Exit status:\n"
     "  0                     success; check found no fault\n"
@@ -50,11 +58,16 @@ constexpr const char* Usage =
 }
 
 int Build(const std::vector<std::string>& args) {
-  std::vector<std::string> positional, more;
+  std::vector<std::string> positional;
+  BuildOptions options;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--sources") {
       if (i + 1 >= args.size()) UsageError("--sources needs a folder");
-      more.push_back(args[++i]);
+      options.MoreSources.push_back(args[++i]);
+    } else if (args[i] == "--force") {
+      options.Replace = true;
+    } else if (args[i] == "--allow-outside-sources") {
+      options.AllowOutsideSources = true;
     } else if (args[i].rfind("--", 0) == 0) {
       UsageError("unknown option \"" + args[i] + "\"");
     } else {
@@ -63,7 +76,7 @@ int Build(const std::vector<std::string>& args) {
   }
   if (positional.size() != 2) UsageError("build takes SOURCES and OUTDIR");
   std::string error;
-  if (!BuildIssue(positional[0], positional[1], more, error)) {
+  if (!BuildIssue(positional[0], positional[1], options, error)) {
     std::fprintf(stderr, "zarph-issue: %s\n", error.c_str());
     return ExitFaults;
   }
@@ -90,9 +103,20 @@ int Check(const std::vector<std::string>& args) {
 }
 
 int Extract(const std::vector<std::string>& args) {
-  if (args.size() != 2) UsageError("extract takes DIR and OUTDIR");
+  std::vector<std::string> positional;
+  bool replace = false;
+  for (const std::string& arg : args) {
+    if (arg == "--force") {
+      replace = true;
+    } else if (arg.rfind("--", 0) == 0) {
+      UsageError("unknown option \"" + arg + "\"");
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 2) UsageError("extract takes DIR and OUTDIR");
   std::string error;
-  if (!ExtractIssue(args[0], args[1], error)) {
+  if (!ExtractIssue(positional[0], positional[1], replace, error)) {
     std::fprintf(stderr, "zarph-issue: %s\n", error.c_str());
     return ExitFaults;
   }

@@ -8,6 +8,10 @@
 #include <memory>
 #include <span>
 
+// A 4-channel module holds at most 31 samples of 128 KiB and 128 patterns of 1 KiB, about
+// 4 MiB. A file over this limit is far beyond any and is refused before anything is read.
+inline constexpr int64_t MaxModuleBytes = int64_t{64} * 1024 * 1024;
+
 class ModulePlayer {
  public:
   // Statuses of Load, the same numbers MusicStart reports.

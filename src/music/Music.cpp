@@ -34,10 +34,6 @@ constexpr std::string_view EntryGap = ".    ";  // between an entry's letter and
 constexpr std::string_view DevicePrompt = "Select an output device : ";
 constexpr uint8_t ExtendedKey = 0;  // the first byte of a two-byte key; its scan code follows
 
-// A 4-channel module holds at most 31 samples of 128 KiB and 128 patterns of 1 KiB, about
-// 4 MiB. A file over this limit is far beyond any and is refused before anything is read.
-constexpr int64_t MaxModuleBytes = int64_t{64} * 1024 * 1024;
-
 // A listed line ends one column short of the screen's edge: a character written in the last
 // column would wrap the cursor, and the line end would then leave an empty line.
 constexpr size_t EntryLetterColumns = 1;

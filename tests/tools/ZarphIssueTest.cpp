@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/IssueTool.h"
 #include "support/RunZarph.h"
 #include "support/MenuTour.h"
 #include "support/TestFiles.h"
@@ -13,18 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ToolRun {
-  int ExitCode = -1;
-  std::string Output;  // standard output and error together
-};
-
-ToolRun Tool(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), ZARPH_ISSUE_TOOL);
-  ToolRun run;
-  run.Output = ProcessOutput(std::move(arguments), run.ExitCode, true);
-  return run;
-}
 
 class ScratchCopy {
  public:

@@ -1,10 +1,8 @@
 #include "issuelib/Catalogue.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "issuelib/InputFile.h"
 #include "texttables/Cp437.h"
 
 namespace {
@@ -59,7 +57,7 @@ bool ParseCatalogue(const std::string& text, Catalogue& catalogue, std::string& 
     if (!archive && !single) {
       return fail("unknown file \"" + entry.File + "\" (ZARPH.TDF, ZARPH.ADF, ZARPH.VDF, ZARPH.001, ZARPH.002 or ZARPH.003)");
     }
-    if (entry.Record < 0 || entry.Record > 255) return fail("record numbers go from 0 to 255");
+    if (entry.Record < 0 || entry.Record >= MaxArchiveRecords) return fail("record numbers go from 0 to 255");
     if (single && entry.Record != 0) return fail(entry.File + " is one file, record 0");
     if (result.Find(entry.File, entry.Record)) return fail(entry.File + " record " + std::to_string(entry.Record) + " is listed twice");
     for (auto [field, out] : {std::pair{&fields[1], &entry.Title}, {&fields[2], &entry.Author}}) {
@@ -76,15 +74,13 @@ bool ParseCatalogue(const std::string& text, Catalogue& catalogue, std::string& 
 }
 
 bool ReadCatalogue(const std::string& path, Catalogue& catalogue, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = "cannot read the catalogue " + path + ": " + std::strerror(errno) +
+  std::string text;
+  if (!ReadInputFile(path, MaxTextSourceBytes, "a catalogue", text, error)) {
+    error = "cannot read the catalogue " + error +
             "; SOURCES must be the folder that holds the issue's catalogue.txt (see man 1 zarph-issue)";
     return false;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (!ParseCatalogue(text.str(), catalogue, error)) {
+  if (!ParseCatalogue(text, catalogue, error)) {
     error = path + ": " + error;
     return false;
   }

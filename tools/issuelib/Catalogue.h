@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// A record number is one byte, in the catalogue as in the menus' tables.
+constexpr int MaxArchiveRecords = 256;
+
 struct CatalogueEntry {
   std::string File;  // ZARPH.TDF, ZARPH.ADF, ZARPH.VDF, ZARPH.001, ZARPH.002 or ZARPH.003
   int Record = 0;

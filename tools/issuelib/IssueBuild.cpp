@@ -2,17 +2,16 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "display/DacLevels.h"
 #include "issuelib/Catalogue.h"
 #include "issuelib/Composer.h"
+#include "issuelib/InputFile.h"
 #include "issuelib/IssueFormats.h"
+#include "issuelib/IssueLimits.h"
 #include "issuelib/OutputFolder.h"
 #include "issuelib/PngFiles.h"
 #include "issuelib/TitlesFile.h"
@@ -25,6 +24,7 @@ constexpr int PictureWidth = 320, PictureHeight = 200;
 
 struct Builder {
   std::vector<std::string> SourceDirectories;  // the catalogue's folder first
+  bool AllowOutside = false;
   std::string Error;
 
   bool Fail(const CatalogueEntry& entry, const std::string& what) {
@@ -33,14 +33,24 @@ struct Builder {
     return false;
   }
 
-  // The source's path: relative to the catalogue's folder, else to a further source folder.
-  std::string Find(const std::string& source) {
-    for (const std::string& dir : SourceDirectories) {
-      const fs::path path = fs::path(dir) / source;
-      std::error_code unreadable;
-      if (fs::is_regular_file(path, unreadable)) return path.string();
+  // The source's path, resolved: relative to the catalogue's folder, else to a further source
+  // folder, and inside the folder it is found in.
+  bool Find(const CatalogueEntry& entry, std::string& path) {
+    const fs::path source(entry.Source);
+    if (source.is_absolute() && !AllowOutside) {
+      return Fail(entry, "an absolute path; name a source relative to the catalogue's folder, or give "
+                         "--allow-outside-sources");
     }
-    return {};
+    for (const std::string& dir : SourceDirectories) {
+      path = ResolvedPath((fs::path(dir) / source).string());
+      if (path.empty()) continue;
+      if (!AllowOutside && !PathWithin(path, ResolvedPath(dir))) {
+        return Fail(entry, "the source leads out of " + dir + " (to " + path +
+                               "); keep sources inside their folder, or give --allow-outside-sources");
+      }
+      return true;
+    }
+    return Fail(entry, NotFound());
   }
 
   // Where a missing source was looked for, and how to say where else to look.
@@ -50,20 +60,17 @@ struct Builder {
     return "the source file is missing (looked in " + where + "); put it there, or name its folder with --sources DIR";
   }
 
-  bool Read(const CatalogueEntry& entry, std::string& bytes) {
-    const std::string path = Find(entry.Source);
-    if (path.empty()) return Fail(entry, NotFound());
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) return Fail(entry, std::string("the source file cannot be read: ") + std::strerror(errno));
-    bytes = text.str();
+  bool Read(const CatalogueEntry& entry, std::string& bytes, int64_t maxBytes = MaxTextSourceBytes,
+            const std::string& what = "any source of its kind") {
+    std::string path, why;
+    if (!Find(entry, path)) return false;
+    if (!ReadInputFile(path, maxBytes, what, bytes, why)) return Fail(entry, why);
     return true;
   }
 
   bool Picture(const CatalogueEntry& entry, const Palette& palette, std::vector<uint8_t>& pixels) {
-    const std::string path = Find(entry.Source);
-    if (path.empty()) return Fail(entry, NotFound());
+    std::string path;
+    if (!Find(entry, path)) return false;
     PngPicture png;
     std::string why;
     if (!ReadPng(path, png, why)) return Fail(entry, why);
@@ -105,11 +112,15 @@ struct Builder {
   }
 };
 
-bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out) error = "cannot write " + path.string() + ": " + std::strerror(errno);
-  return bool(out);
+bool WriteFile(OutputFolder& out, const std::string& name, const std::vector<uint8_t>& bytes, std::string& error) {
+  return out.Write(name, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, error);
+}
+
+// Everything build writes; an OUTDIR that holds only these is an earlier build's.
+bool BuildWrites(const std::string& folder, const std::string& name, bool isFolder) {
+  constexpr std::string_view Files[] = {"ZARPH.TDF", "ZARPH.ADF", "ZARPH.VDF", "ZARPH.001",
+                                        "ZARPH.002", "ZARPH.003", TitlesFileName};
+  return folder.empty() && !isFolder && std::find(std::begin(Files), std::end(Files), name) != std::end(Files);
 }
 
 // The entries of one archive in record order; the records must run from 0 without a gap.
@@ -137,14 +148,15 @@ bool ArchiveEntries(const Catalogue& catalogue, const std::string& file, std::ve
 
 }  // namespace
 
-bool BuildIssue(const std::string& sources, const std::string& output, const std::vector<std::string>& moreSources,
+bool BuildIssue(const std::string& sources, const std::string& output, const BuildOptions& options,
                 std::string& error) {
   Catalogue catalogue;
   const fs::path cataloguePath = fs::path(sources) / "catalogue.txt";
   if (!ReadCatalogue(cataloguePath.string(), catalogue, error)) return false;
   Builder builder;
   builder.SourceDirectories.push_back(sources);
-  builder.SourceDirectories.insert(builder.SourceDirectories.end(), moreSources.begin(), moreSources.end());
+  builder.SourceDirectories.insert(builder.SourceDirectories.end(), options.MoreSources.begin(), options.MoreSources.end());
+  builder.AllowOutside = options.AllowOutsideSources;
 
   auto single = [&](const char* file) -> const CatalogueEntry* {
     const CatalogueEntry* e = catalogue.Find(file, 0);
@@ -156,7 +168,8 @@ bool BuildIssue(const std::string& sources, const std::string& output, const std
   const CatalogueEntry* musicEntry = introEntry ? single("ZARPH.003") : nullptr;
   if (!musicEntry) return false;
 
-  if (!MakeOutputFolder(output, error)) return false;
+  OutputFolder out;
+  if (!out.Begin(output, BuildWrites, options.Replace, builder.SourceDirectories, error)) return false;
   auto fail = [&] {
     error = builder.Error;
     return false;
@@ -164,7 +177,7 @@ bool BuildIssue(const std::string& sources, const std::string& output, const std
 
   Palette palette{};
   if (!builder.PaletteFile(*paletteEntry, palette)) return fail();
-  if (!WriteFile(fs::path(output) / "ZARPH.002", std::vector<uint8_t>(palette.begin(), palette.end()), error)) return false;
+  if (!WriteFile(out, "ZARPH.002", std::vector<uint8_t>(palette.begin(), palette.end()), error)) return false;
 
   for (const char* file : {"ZARPH.TDF", "ZARPH.ADF"}) {
     std::vector<const CatalogueEntry*> entries;
@@ -176,7 +189,7 @@ bool BuildIssue(const std::string& sources, const std::string& output, const std
       const std::vector<uint8_t> record = EncodeContentRecord(e->Title, e->Author, lines);
       archive.insert(archive.end(), record.begin(), record.end());
     }
-    if (!WriteFile(fs::path(output) / file, archive, error)) return false;
+    if (!WriteFile(out, file, archive, error)) return false;
   }
 
   std::vector<const CatalogueEntry*> pictures;
@@ -187,24 +200,28 @@ bool BuildIssue(const std::string& sources, const std::string& output, const std
     if (!builder.Picture(*e, palette, pixels)) return fail();
     frames.insert(frames.end(), pixels.begin(), pixels.end());
   }
-  if (!WriteFile(fs::path(output) / "ZARPH.VDF", frames, error)) return false;
+  if (!WriteFile(out, "ZARPH.VDF", frames, error)) return false;
 
   std::vector<uint8_t> intro;
   if (fs::path(introEntry->Source).extension() == ".pcx") {
     std::string bytes;
-    if (!builder.Read(*introEntry, bytes)) return fail();
+    if (!builder.Read(*introEntry, bytes, MaxIntroBytes, "a 320 x 200 PCX picture")) return fail();
     intro.assign(bytes.begin(), bytes.end());
   } else {
     IndexedPicture picture{PictureWidth, PictureHeight, {}};
     if (!builder.Picture(*introEntry, palette, picture.Pixels)) return fail();
     intro = EncodePcx(picture, palette);
   }
-  if (!WriteFile(fs::path(output) / "ZARPH.001", intro, error)) return false;
+  if (!WriteFile(out, "ZARPH.001", intro, error)) return false;
 
   std::string musicBytes;
-  if (!builder.Read(*musicEntry, musicBytes)) return fail();
+  const bool score = fs::path(musicEntry->Source).extension() == ".score";
+  if (!builder.Read(*musicEntry, musicBytes, score ? MaxTextSourceBytes : MaxModuleBytes,
+                    score ? "any score" : "any module the player loads")) {
+    return fail();
+  }
   std::vector<uint8_t> module;
-  if (fs::path(musicEntry->Source).extension() == ".score") {
+  if (score) {
     std::string why;
     if (!ComposeModule(musicBytes, module, why)) {
       builder.Fail(*musicEntry, why);
@@ -213,6 +230,5 @@ bool BuildIssue(const std::string& sources, const std::string& output, const std
   } else {
     module.assign(musicBytes.begin(), musicBytes.end());
   }
-  if (!WriteFile(fs::path(output) / "ZARPH.003", module, error)) return false;
-  return WriteTitlesFile(catalogue, output, error);
+  return WriteFile(out, "ZARPH.003", module, error) && WriteTitlesFile(catalogue, out, error) && out.Commit(error);
 }

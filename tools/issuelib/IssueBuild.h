@@ -1,10 +1,18 @@
 // Builds an issue's six data files, and the titles file of its menus, from its sources: a folder with catalogue.txt and the
-// files it names. Sources not found beside the catalogue are looked for in `moreSources`,
+// files it names. Sources not found beside the catalogue are looked for in `MoreSources`,
 // where generated ones may be.
 #pragma once
 
 #include <string>
 #include <vector>
 
-bool BuildIssue(const std::string& sources, const std::string& output, const std::vector<std::string>& moreSources,
+struct BuildOptions {
+  std::vector<std::string> MoreSources;
+  bool Replace = false;              // OUTDIR may hold anything; it is replaced whole
+  bool AllowOutsideSources = false;  // a source may be an absolute path or lead out of its folder
+};
+
+// A source resolves inside the folder it is found in, unless the options allow otherwise.
+// The output is written as OutputFolder writes: all of it, or nothing.
+bool BuildIssue(const std::string& sources, const std::string& output, const BuildOptions& options,
                 std::string& error);

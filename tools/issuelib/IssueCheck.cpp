@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
-#include <fstream>
-#include <memory>
 #include <map>
-#include <sstream>
+#include <memory>
 
+#include "issuelib/InputFile.h"
+#include "issuelib/IssueLimits.h"
 #include "issuelib/LittleEndian.h"
-#include "music/ModulePlayer.h"
 #include "issuelib/TitlesFile.h"
+#include "music/ModulePlayer.h"
 #include "vga/PictureLoader.h"
 #include "viewers/Records.h"
 
@@ -24,41 +24,42 @@ constexpr int ArticleRecordsNeeded = 14;
 constexpr int ScreenRecordsNeeded = 10;
 constexpr int PictureRecordsNeeded = 6;
 constexpr int PcxWidth = 320, PcxHeight = 200;
-constexpr int64_t MaxModuleBytes = 64 << 20;
 
 struct Checker {
   std::string Directory;
   std::vector<std::string> Faults;
-  std::map<std::string, std::string, std::less<>> Archives;  // the content archives read, by name
+  // The titles of the content archives' records, by archive, for the titles file's check.
+  std::map<std::string, std::vector<std::string>, std::less<>> RecordTitles;
 
   void Fault(const std::string& text) { Faults.push_back(text); }
 
-  // The file's bytes, found as the program finds it: as written, else in any case.
-  bool Load(const std::string& name, std::string& bytes) {
+  // The file, found as the program finds it: as written, else in any case.
+  bool Open(const std::string& name, int64_t maxBytes, const std::string& what, InputFile& file) {
     std::string path = Directory + "/" + name;
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
+    if (lstat(path.c_str(), &info) != 0) {
       const std::string other = FindIgnoringCase(name);
       if (other.empty()) {
         Fault(name + ": missing");
         return false;
       }
       path = Directory + "/" + other;
-      stat(path.c_str(), &info);
     }
-    if (!S_ISREG(info.st_mode)) {
-      Fault(name + ": not a regular file");
+    std::string why;
+    if (!file.Open(path, maxBytes, what, why)) {
+      Fault(why);
       return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) {
-      Fault(name + ": cannot be read");
-      return false;
-    }
-    bytes = text.str();
     return true;
+  }
+
+  bool Load(const std::string& name, int64_t maxBytes, const std::string& what, std::string& bytes) {
+    InputFile file;
+    std::string why;
+    if (!Open(name, maxBytes, what, file)) return false;
+    if (file.ReadRest(bytes, why)) return true;
+    Fault(why);
+    return false;
   }
 
   std::string FindIgnoringCase(const std::string& name) {
@@ -74,23 +75,28 @@ struct Checker {
   }
 
   void CheckContentArchive(const std::string& name, int needed) {
-    std::string bytes;
-    if (!Load(name, bytes)) return;
-    Archives[name] = bytes;
-    const size_t records = bytes.size() / ContentRecordSize;
-    if (bytes.size() % ContentRecordSize != 0) {
-      Fault(name + ": " + std::to_string(bytes.size() % ContentRecordSize) +
+    InputFile file;
+    if (!Open(name, MaxContentArchiveBytes, "an archive of 256 records", file)) return;
+    const size_t size = size_t(file.Size()), records = size / ContentRecordSize;
+    if (size % ContentRecordSize != 0) {
+      Fault(name + ": " + std::to_string(size % ContentRecordSize) +
             " bytes after the last whole record (records are 24356 bytes)");
     }
     if (records < size_t(needed)) {
       Fault(name + ": " + std::to_string(records) + " records; the menus show records up to " +
             std::to_string(needed - 1));
     }
+    // One record at a time: the largest archive is never held whole.
+    std::vector<uint8_t> bytes(ContentRecordSize);
     for (size_t r = 0; r < records; ++r) {
-      LittleEndianReader record(std::string_view(bytes).substr(r * ContentRecordSize, ContentRecordSize));
+      std::string why;
+      if (!file.Read(bytes.data(), bytes.size(), why)) return Fault(why);
+      LittleEndianReader record(bytes);
       const std::string where = name + " record " + std::to_string(r) + ": ";
       const uint8_t titleLength = record.ByteAt(TitleOffset), authorLength = record.ByteAt(AuthorOffset);
       if (titleLength > TitleCapacity) Fault(where + "Title length " + std::to_string(titleLength) + " is above 25");
+      RecordTitles[name].emplace_back(reinterpret_cast<const char*>(bytes.data()) + TitleOffset + 1,
+                                      std::min<size_t>(titleLength, TitleCapacity));
       if (authorLength > TitleCapacity) Fault(where + "Author length " + std::to_string(authorLength) + " is above 25");
       const int16_t count = record.SignedWordAt(LineCountOffset);
       if (count < 0 || count > LineSlots) Fault(where + "LineCount " + std::to_string(count) + " is outside 0 to 300");
@@ -109,9 +115,9 @@ struct Checker {
   void CheckTitles() {
     const std::string name(TitlesFileName);
     struct stat info {};
-    if (stat((Directory + "/" + name).c_str(), &info) != 0 && FindIgnoringCase(name).empty()) return;
+    if (lstat((Directory + "/" + name).c_str(), &info) != 0 && FindIgnoringCase(name).empty()) return;
     std::string bytes, fault;
-    if (!Load(name, bytes)) return;
+    if (!Load(name, int64_t(TitlesFileLimit), "a titles file", bytes)) return;
     IssueTitleList titles;
     if (!ParseIssueTitles(bytes, titles, &fault)) {
       Fault(name + ": " + fault + "; the menus show the titles built into the reader");
@@ -119,17 +125,14 @@ struct Checker {
     }
     int first = 0;
     for (const MenuRecords& menu : ContentMenuRecords) {
-      if (const auto found = Archives.find(menu.File); found != Archives.end()) {
-        const std::string& archive = found->second;
-        for (int r = 0; r < menu.Count; ++r) {
-          const size_t at = size_t(menu.FirstRecord + r) * ContentRecordSize;
-          if (at + ContentRecordSize > archive.size()) break;
-          const size_t length = std::min<size_t>(uint8_t(archive[at + TitleOffset]), TitleCapacity);
-          const std::string_view own = std::string_view(archive).substr(at + TitleOffset + 1, length);
-          if (titles[size_t(first + r)].View() != own) {
+      if (const auto found = RecordTitles.find(menu.File); found != RecordTitles.end()) {
+        const std::vector<std::string>& own = found->second;
+        for (int r = 0; r < menu.Count && size_t(menu.FirstRecord + r) < own.size(); ++r) {
+          const std::string& recordTitle = own[size_t(menu.FirstRecord + r)];
+          if (titles[size_t(first + r)].View() != recordTitle) {
             Fault(name + ": " + std::string(menu.File) + " record " + std::to_string(menu.FirstRecord + r) +
                   " is titled \"" + TitleAsUtf8(titles[size_t(first + r)].View()) + "\", the record itself \"" +
-                  TitleAsUtf8(own) + "\"");
+                  TitleAsUtf8(recordTitle) + "\"");
           }
         }
       }
@@ -138,20 +141,24 @@ struct Checker {
   }
 
   void CheckPictures() {
-    std::string bytes;
-    if (!Load("ZARPH.VDF", bytes)) return;
-    if (bytes.size() % PictureFrameSize != 0) {
-      Fault("ZARPH.VDF: " + std::to_string(bytes.size() % PictureFrameSize) +
+    InputFile file;
+    if (!Open("ZARPH.VDF", MaxPictureArchiveBytes, "an archive of 256 pictures", file)) return;
+    const size_t size = size_t(file.Size());
+    if (size % PictureFrameSize != 0) {
+      Fault("ZARPH.VDF: " + std::to_string(size % PictureFrameSize) +
             " bytes after the last whole picture (pictures are 64000 bytes)");
     }
-    if (bytes.size() / PictureFrameSize < size_t(PictureRecordsNeeded)) {
-      Fault("ZARPH.VDF: " + std::to_string(bytes.size() / PictureFrameSize) + " pictures; the VGA menu shows 6");
+    if (size / PictureFrameSize < size_t(PictureRecordsNeeded)) {
+      Fault("ZARPH.VDF: " + std::to_string(size / PictureFrameSize) + " pictures; the VGA menu shows 6");
     }
   }
 
   void CheckPalette() {
-    std::string bytes;
-    if (!Load("ZARPH.002", bytes)) return;
+    // The program reads the first 768 bytes, and so does the check, however long the file.
+    InputFile file;
+    if (!Open("ZARPH.002", INT64_MAX, "a palette", file)) return;
+    std::string bytes(size_t(std::min<int64_t>(file.Size(), PaletteBytes)), '\0'), why;
+    if (!file.Read(bytes.data(), bytes.size(), why)) return Fault(why);
     if (bytes.size() < size_t(PaletteBytes)) {
       Fault("ZARPH.002: " + std::to_string(bytes.size()) + " bytes; a palette is 768 (256 x red, green, blue)");
     }
@@ -165,7 +172,7 @@ struct Checker {
 
   void CheckIntro() {
     std::string bytes;
-    if (!Load("ZARPH.001", bytes)) return;
+    if (!Load("ZARPH.001", MaxIntroBytes, "a 320 x 200 PCX picture", bytes)) return;
     if (bytes.size() < size_t(PcxHeaderSize + PcxPaletteTrailer)) {
       Fault("ZARPH.001: " + std::to_string(bytes.size()) + " bytes; a PCX picture with its palette needs at least 897");
       return;
@@ -203,11 +210,7 @@ struct Checker {
 
   void CheckModule() {
     std::string bytes;
-    if (!Load("ZARPH.003", bytes)) return;
-    if (int64_t(bytes.size()) > MaxModuleBytes) {
-      Fault("ZARPH.003: " + std::to_string(bytes.size()) + " bytes, far larger than any module");
-      return;
-    }
+    if (!Load("ZARPH.003", MaxModuleBytes, "any module the player loads", bytes)) return;
     ModulePlayer player;
     if (player.Load({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}) != ModulePlayer::Loaded) {
       Fault("ZARPH.003: not a module the music player can load");

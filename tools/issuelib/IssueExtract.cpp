@@ -1,21 +1,23 @@
 #include "issuelib/IssueExtract.h"
 
-#include <cerrno>
+#include <strings.h>
+
+#include <algorithm>
+#include <climits>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "display/DacLevels.h"
+#include "issuelib/InputFile.h"
 #include "issuelib/IssueFormats.h"
+#include "issuelib/IssueLimits.h"
 #include "issuelib/LittleEndian.h"
 #include "issuelib/OutputFolder.h"
 #include "issuelib/PngFiles.h"
 #include "issuelib/ScratchHost.h"
-#include "issuelib/ScreenPictures.h"
 #include "issuelib/TitlesFile.h"
+#include "issuelib/ScreenPictures.h"
 #include "texttables/Cp437.h"
 #include "pc/Machine.h"
 #include "music/ModulePlayer.h"
@@ -27,21 +29,29 @@ namespace {
 
 constexpr int WavRate = 44100;
 constexpr int WavChannels = 2;
+constexpr uint32_t WavFrameBytes = WavChannels * 2;
+constexpr uint32_t WavHeaderRest = 36;  // the header's bytes after the RIFF size field
+// A RIFF size is 32 bits: a song longer than that holds (hours) is cut there.
+constexpr uint32_t MaxWavFrames = (UINT32_MAX - WavHeaderRest) / WavFrameBytes;
+constexpr size_t WavChunkFrames = 1 << 14;  // rendered and written a piece at a time
 
-bool ReadWhole(const fs::path& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  bytes = text.str();
-  return true;
+// The names extract gives what it writes: an OUTDIR holding only these is an earlier extract's.
+bool Numbered(const std::string& name, std::string_view prefix, std::string_view extension) {
+  if (name.size() <= prefix.size() + extension.size() || name.rfind(prefix, 0) != 0) return false;
+  if (name.compare(name.size() - extension.size(), extension.size(), extension) != 0) return false;
+  const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
+  return digits.find_first_not_of("0123456789") == std::string::npos;
 }
 
-bool WriteWhole(const fs::path& path, std::string_view bytes, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  if (!out) error = "cannot write " + path.string() + ": " + std::strerror(errno);
-  return bool(out);
+bool ExtractWrites(const std::string& folder, const std::string& name, bool isFolder) {
+  if (folder.empty() && isFolder) return name == "articles" || name == "ansi" || name == "pictures";
+  if (folder.empty()) {
+    return name == "catalogue.txt" || name == "intro.png" || name == "palette.txt" || name == "music.mod" ||
+           name == "music.wav";
+  }
+  if (folder == "articles") return Numbered(name, "tdf", ".txt");
+  if (folder == "ansi") return Numbered(name, "adf", ".ans") || Numbered(name, "adf", ".png");
+  return folder == "pictures" && Numbered(name, "vdf", ".png");
 }
 
 std::string Utf8(std::string_view cp437) {
@@ -50,25 +60,24 @@ std::string Utf8(std::string_view cp437) {
   return out;
 }
 
-// A little-endian WAV file of 16-bit stereo.
-std::string Wav(const std::vector<int16_t>& samples) {
+// The header of a little-endian WAV file of 16-bit stereo, `frames` frames long.
+std::string WavHeader(uint32_t frames) {
   std::string out;
   auto put32 = [&](uint32_t v) { AppendLittleEndian(out, v, 4); };
   auto put16 = [&](uint16_t v) { AppendLittleEndian(out, v, 2); };
-  const uint32_t dataBytes = uint32_t(samples.size() * 2);
+  const uint32_t dataBytes = frames * WavFrameBytes;
   out += "RIFF";
-  put32(36 + dataBytes);
+  put32(WavHeaderRest + dataBytes);
   out += "WAVEfmt ";
   put32(16);
   put16(1);  // PCM
   put16(WavChannels);
   put32(WavRate);
-  put32(WavRate * WavChannels * 2);
-  put16(WavChannels * 2);
+  put32(WavRate * WavFrameBytes);
+  put16(WavFrameBytes);
   put16(16);
   out += "data";
   put32(dataBytes);
-  for (int16_t s : samples) put16(uint16_t(s));
   return out;
 }
 
@@ -84,100 +93,155 @@ struct Machinery {
 };
 
 struct Extractor {
-  fs::path In, Out;
+  fs::path In;
+  OutputFolder Out;
   std::string Error;
   std::string Catalogue = "# Extracted by zarph-issue.\n# FILE RECORD | TITLE | AUTHOR | SOURCE\n";
+  Palette Colours{};
 
+  // One of the six files, found as the program finds it (in any case), opened only as what
+  // it can be.
+  bool Open(const char* file, int64_t maxBytes, const std::string& what, InputFile& input) {
+    std::string path = (In / file).string();
+    if (!fs::exists(fs::symlink_status(path))) {
+      std::error_code unreadable;
+      for (const auto& e : fs::directory_iterator(In, unreadable)) {
+        if (strcasecmp(e.path().filename().c_str(), file) == 0) path = e.path().string();
+      }
+    }
+    if (input.Open(path, maxBytes, what, Error)) return true;
+    Error += "; " + MissingAdvice();
+    return false;
+  }
+
+  bool ReadPalette() {
+    InputFile input;
+    if (!Open("ZARPH.002", INT64_MAX, "a palette", input)) return false;
+    uint8_t bytes[PaletteBytes];
+    if (input.Size() < PaletteBytes || !input.Read(bytes, PaletteBytes, Error)) {
+      Error = input.Path() + ": shorter than 768 bytes; " + MissingAdvice();
+      return false;
+    }
+    for (int i = 0; i < PaletteBytes; ++i) Colours[size_t(i)] = bytes[i] & MaxDacLevel;
+    return Out.Write("palette.txt", FormatPaletteText(Colours), Error);
+  }
+
+  // Record by record: the largest archive is never held whole.
   bool Archive(const char* file, const char* prefix, bool ansi) {
-    std::string bytes;
-    if (!ReadWhole(In / file, bytes)) return Missing(file);
-    if (!MakeOutputFolder(Out / (ansi ? "ansi" : "articles"), Error)) return false;
-    for (size_t r = 0; (r + 1) * ContentRecordSize <= bytes.size(); ++r) {
+    InputFile input;
+    if (!Open(file, MaxContentArchiveBytes, "an archive of 256 records", input)) return false;
+    const char* folder = ansi ? "ansi" : "articles";
+    if (!Out.MakeFolder(folder, Error)) return false;
+    std::vector<uint8_t> bytes(ContentRecordSize);
+    for (size_t r = 0; r < size_t(input.Size()) / ContentRecordSize; ++r) {
+      if (!input.Read(bytes.data(), bytes.size(), Error)) return false;
       ContentRecord record;
-      DecodeContentRecord(std::span<const uint8_t, ContentRecordSize>(
-                              reinterpret_cast<const uint8_t*>(bytes.data()) + r * ContentRecordSize, ContentRecordSize),
-                          record);
+      DecodeContentRecord(std::span<const uint8_t, ContentRecordSize>(bytes.data(), ContentRecordSize), record);
       char name[32];
-      std::snprintf(name, sizeof name, "%s/%s%03zu.%s", ansi ? "ansi" : "articles", prefix, r, ansi ? "ans" : "txt");
-      if (!WriteWhole(Out / name, ansi ? ExportAnsi(record) : ExportArticleText(record), Error)) return false;
-      if (ansi && !WriteScreenPicture(record, (Out / name).replace_extension(".png").string(), Error)) return false;
+      std::snprintf(name, sizeof name, "%s/%s%03zu.%s", folder, prefix, r, ansi ? "ans" : "txt");
+      if (!Out.Write(name, ansi ? ExportAnsi(record) : ExportArticleText(record), Error)) return false;
+      if (ansi) {
+        std::string png;
+        const std::string pngName = fs::path(name).replace_extension(".png").string();
+        if (!ScreenPicturePng(record, png, Error) || !Out.Write(pngName, png, Error)) return false;
+      }
       Catalogue += std::string(file) + " " + std::to_string(r) + " | " + Utf8(record.Title) + " | " +
                    Utf8(record.Author) + " | " + name + "\n";
     }
     return true;
   }
 
-  std::string MissingAdvice() const {
-    return "extract needs the six files of an issue (zarph-issue check " + In.string() + " names what is wrong)";
+  // The pictures' titles live only in the titles file, when the issue has one; the articles'
+  // and screens' come from their records, which the titles file repeats.
+  bool PictureTitles(IssueTitleList& titles) {
+    std::string bytes, ignored;
+    const fs::path path = In / std::string(TitlesFileName);
+    if (!fs::exists(fs::symlink_status(path))) return false;
+    return ReadInputFile(path.string(), int64_t(TitlesFileLimit), "a titles file", bytes, ignored) &&
+           ParseIssueTitles(bytes, titles);
   }
 
-  bool Missing(const char* file) {
-    Error = (In / file).string() + ": missing or unreadable; " + MissingAdvice();
-    return false;
+  bool Pictures() {
+    IssueTitleList titles;
+    const bool titled = PictureTitles(titles);
+    InputFile input;
+    if (!Open("ZARPH.VDF", MaxPictureArchiveBytes, "an archive of 256 pictures", input)) return false;
+    if (!Out.MakeFolder("pictures", Error)) return false;
+    std::vector<uint8_t> pixels(PictureFrameSize);
+    for (size_t r = 0; r < size_t(input.Size()) / PictureFrameSize; ++r) {
+      std::string png;
+      const std::string name = "pictures/vdf" + std::to_string(r) + ".png";
+      if (!input.Read(pixels.data(), pixels.size(), Error) || !EncodeIndexedPng(320, 200, pixels, Colours, png, Error) ||
+          !Out.Write(name, png, Error)) {
+        return false;
+      }
+      const int index = TitleIndex(PictureFileName, int(r));
+      const std::string title =
+          titled && index >= 0 ? TitleAsUtf8(titles[size_t(index)].View()) : "Picture " + std::to_string(r + 1);
+      Catalogue += "ZARPH.VDF " + std::to_string(r) + " | " + title + " | | " + name + "\n";
+    }
+    return true;
+  }
+
+  // The intro decoded by the reader's own loader, shown in the palette file's colours.
+  bool Intro() {
+    InputFile input;
+    if (!Open("ZARPH.001", MaxIntroBytes, "a 320 x 200 PCX picture", input)) return false;
+    EnterGraphicsMode(1);
+    try {
+      LoadPicture("ZARPH.001");
+    } catch (const ProgramExit&) {
+    }
+    const uint8_t* screen = MemBlock(GraphicsSegment, 0, PictureFrameSize);
+    std::string png;
+    const bool made = EncodeIndexedPng(320, 200, std::vector<uint8_t>(screen, screen + PictureFrameSize), Colours, png, Error);
+    LeaveGraphicsMode();
+    return made && Out.Write("intro.png", png, Error);
+  }
+
+  bool Music() {
+    InputFile input;
+    std::string module;
+    if (!Open("ZARPH.003", MaxModuleBytes, "any module the player loads", input) || !input.ReadRest(module, Error) ||
+        !Out.Write("music.mod", module, Error)) {
+      return false;
+    }
+    ModulePlayer player;
+    if (player.Load({reinterpret_cast<const uint8_t*>(module.data()), module.size()}) != ModulePlayer::Loaded) return true;
+    const uint32_t frames = uint32_t(std::min<double>(player.DurationSeconds() * WavRate, MaxWavFrames));
+    return Out.WriteStreamed("music.wav", [&](const auto& put) {
+      if (!put(WavHeader(frames))) return false;
+      std::vector<int16_t> samples(WavChunkFrames * WavChannels);
+      std::string bytes;
+      for (uint32_t done = 0; done < frames;) {
+        const size_t count = std::min<size_t>(WavChunkFrames, frames - done);
+        player.Render(samples.data(), count, WavRate);
+        bytes.clear();
+        for (size_t i = 0; i < count * WavChannels; ++i) AppendLittleEndian(bytes, uint16_t(samples[i]), 2);
+        if (!put(bytes)) return false;
+        done += uint32_t(count);
+      }
+      return true;
+    }, Error);
+  }
+
+  std::string MissingAdvice() const {
+    return "extract needs the six files of an issue (zarph-issue check " + In.string() + " names what is wrong)";
   }
 };
 
 }  // namespace
 
-bool ExtractIssue(const std::string& directory, const std::string& output, std::string& error) {
-  Extractor x{directory, output, {}};
-  if (!MakeOutputFolder(output, error)) return false;
-  std::string paletteBytes;
-  if (!ReadWhole(x.In / "ZARPH.002", paletteBytes) || paletteBytes.size() < size_t(PaletteBytes)) {
-    error = (x.In / "ZARPH.002").string() + ": missing or shorter than 768 bytes; " + x.MissingAdvice();
-    return false;
-  }
-  Palette palette;
-  for (int i = 0; i < PaletteBytes; ++i) palette[size_t(i)] = uint8_t(paletteBytes[size_t(i)]) & MaxDacLevel;
+bool ExtractIssue(const std::string& directory, const std::string& output, bool replace, std::string& error) {
+  Extractor x{directory, {}, {}};
+  if (!x.Out.Begin(output, ExtractWrites, replace, {directory}, error)) return false;
   Machinery machine(directory);
-
-  if (!x.Archive("ZARPH.TDF", "tdf", false) || !x.Archive("ZARPH.ADF", "adf", true)) {
+  const bool extracted = x.ReadPalette() && x.Archive("ZARPH.TDF", "tdf", false) && x.Archive("ZARPH.ADF", "adf", true) &&
+                         x.Pictures() && x.Intro() && x.Music();
+  x.Catalogue += "ZARPH.001 0 | Intro | | intro.png\nZARPH.002 0 | Palette | | palette.txt\nZARPH.003 0 | Music | | music.mod\n";
+  if (!extracted || !x.Out.Write("catalogue.txt", x.Catalogue, x.Error) || !x.Out.Commit(x.Error)) {
     error = x.Error;
     return false;
   }
-
-  // The pictures' titles live only in the titles file; the articles' and screens' come from
-  // their records, which the titles file repeats.
-  IssueTitleList titles;
-  std::string titleBytes;
-  const bool titled = ReadWhole(x.In / std::string(TitlesFileName), titleBytes) && ParseIssueTitles(titleBytes, titles);
-
-  std::string frames;
-  if (!ReadWhole(x.In / "ZARPH.VDF", frames)) return x.Missing("ZARPH.VDF"), error = x.Error, false;
-  if (!MakeOutputFolder(x.Out / "pictures", error)) return false;
-  for (size_t r = 0; (r + 1) * PictureFrameSize <= frames.size(); ++r) {
-    const std::vector<uint8_t> pixels(frames.begin() + long(r * PictureFrameSize),
-                                      frames.begin() + long((r + 1) * PictureFrameSize));
-    const std::string name = "pictures/vdf" + std::to_string(r) + ".png";
-    if (!WriteIndexedPng((x.Out / name).string(), 320, 200, pixels, palette, error)) return false;
-    const int index = TitleIndex(PictureFileName, int(r));
-    const std::string title = titled && index >= 0 ? TitleAsUtf8(titles[size_t(index)].View()) : "Picture " + std::to_string(r + 1);
-    x.Catalogue += "ZARPH.VDF " + std::to_string(r) + " | " + title + " | | " + name + "\n";
-  }
-
-  // The intro decoded by the reader's own loader, shown in the palette file's colours.
-  EnterGraphicsMode(1);
-  try {
-    LoadPicture("ZARPH.001");
-  } catch (const ProgramExit&) {
-  }
-  const uint8_t* screen = MemBlock(GraphicsSegment, 0, PictureFrameSize);
-  if (!WriteIndexedPng((x.Out / "intro.png").string(), 320, 200, std::vector<uint8_t>(screen, screen + PictureFrameSize),
-                       palette, error)) {
-    return false;
-  }
-  LeaveGraphicsMode();
-  if (!WriteWhole(x.Out / "palette.txt", FormatPaletteText(palette), error)) return false;
-
-  std::string module;
-  if (!ReadWhole(x.In / "ZARPH.003", module)) return x.Missing("ZARPH.003"), error = x.Error, false;
-  if (!WriteWhole(x.Out / "music.mod", module, error)) return false;
-  ModulePlayer player;
-  if (player.Load({reinterpret_cast<const uint8_t*>(module.data()), module.size()}) == ModulePlayer::Loaded) {
-    std::vector<int16_t> samples(size_t(player.DurationSeconds() * WavRate) * WavChannels);
-    player.Render(samples.data(), samples.size() / WavChannels, WavRate);
-    if (!WriteWhole(x.Out / "music.wav", Wav(samples), error)) return false;
-  }
-  x.Catalogue += "ZARPH.001 0 | Intro | | intro.png\nZARPH.002 0 | Palette | | palette.txt\nZARPH.003 0 | Music | | music.mod\n";
-  return WriteWhole(x.Out / "catalogue.txt", x.Catalogue, error);
+  return true;
 }

@@ -6,4 +6,6 @@
 
 #include <string>
 
-bool ExtractIssue(const std::string& directory, const std::string& output, std::string& error);
+// The output is written as OutputFolder writes: all of it, or nothing; `replace` lets OUTDIR
+// hold anything, and replaces it whole.
+bool ExtractIssue(const std::string& directory, const std::string& output, bool replace, std::string& error);

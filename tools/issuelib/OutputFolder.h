@@ -1,18 +1,46 @@
-// The folders zarph-issue writes into: made where missing, and a clear message where that
-// cannot be done (a file in the way, no permission), never an exception.
+// The folder zarph-issue build and extract write: made whole in a private folder beside
+// OUTDIR and moved into its place only when everything in it was written, so that a failure
+// leaves OUTDIR as it was, and nothing met on the way (a symbolic link planted in OUTDIR, a
+// folder in a file's place) is ever written through.
+//
+// An OUTDIR that exists is replaced only when it is empty or holds nothing but what the
+// command writes (its earlier output); anything else stops the command unless it was told to
+// replace OUTDIR whole (--force). An OUTDIR that is, or holds, one of the command's inputs
+// is never replaced.
 #pragma once
 
-#include <filesystem>
+#include <functional>
 #include <string>
-#include <system_error>
+#include <string_view>
+#include <vector>
 
-inline bool MakeOutputFolder(const std::filesystem::path& folder, std::string& error) {
-  std::error_code made, asked;
-  std::filesystem::create_directories(folder, made);
-  if (std::filesystem::is_directory(folder, asked)) return true;
-  const std::error_code& why = made ? made : asked;
-  error = "cannot make the output folder " + folder.string() + ": " +
-          (why ? why.message() : std::string("something else is in its place")) +
-          "; name a folder that can be made, or make room for it";
-  return false;
-}
+// Whether a command writes an entry of this name: a file at the top (folder ""), a folder at
+// the top, or a file in one of those folders.
+using OutputLayout = std::function<bool(const std::string& folder, const std::string& name, bool isFolder)>;
+
+class OutputFolder {
+ public:
+  OutputFolder() = default;
+  ~OutputFolder();  // removes the private folder if Commit was not reached
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
+
+  // Checks OUTDIR and makes the private folder; false with `error` saying what is in the way.
+  bool Begin(const std::string& target, const OutputLayout& layout, bool replace, const std::vector<std::string>& inputs,
+             std::string& error);
+  // A folder, or a file with all of `bytes`, at `relative` inside; every write and the close
+  // are checked, and the error names the file as it will be in OUTDIR.
+  bool MakeFolder(const std::string& relative, std::string& error);
+  bool Write(const std::string& relative, std::string_view bytes, std::string& error);
+  // The same for a file written in pieces: `fill` gets a writer and says whether it wrote.
+  bool WriteStreamed(const std::string& relative, const std::function<bool(const std::function<bool(std::string_view)>&)>& fill,
+                     std::string& error);
+  // Moves the finished folder into OUTDIR's place, and removes what was there.
+  bool Commit(std::string& error);
+
+  std::string Shown(const std::string& relative) const { return target_ + "/" + relative; }
+
+ private:
+  std::string target_, staging_;
+  int stagingFd_ = -1;
+};

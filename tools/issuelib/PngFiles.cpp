@@ -1,10 +1,14 @@
 #include "issuelib/PngFiles.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "display/DacLevels.h"
 #include "display/PngImage.h"
+#include "issuelib/InputFile.h"
 #include "pc/FileHandle.h"
 
 namespace {
@@ -15,9 +19,19 @@ constexpr size_t RgbaBytes = 4;
 }  // namespace
 
 bool ReadPng(const std::string& path, PngPicture& picture, std::string& error) {
-  const FileHandle file(std::fopen(path.c_str(), "rb"));
+  // No size bound: libpng reads the file as a stream, and the picture's sides bound what it
+  // holds.
+  InputFile input;
+  std::string why;
+  if (!input.Open(path, INT64_MAX, "a picture", why)) {
+    error = "cannot read " + why;
+    return false;
+  }
+  const int descriptor = input.Release();
+  const FileHandle file(fdopen(descriptor, "rb"));
   if (!file) {
     error = "cannot read " + path + ": " + std::strerror(errno);
+    close(descriptor);
     return false;
   }
   PngImage image;  // after the file, so that libpng lets go of the image before the file closes
@@ -65,11 +79,54 @@ bool ReadPng(const std::string& path, PngPicture& picture, std::string& error) {
   return true;
 }
 
-bool WriteIndexedPng(const std::string& path, int width, int height, const std::vector<uint8_t>& pixels,
-                     const Palette& palette, std::string& error) {
-  // The palette as the reader shows it.
+namespace {
+
+// The palette as the reader shows it.
+std::vector<uint8_t> ShownColours(const Palette& palette) {
   std::vector<uint8_t> colourMap(palette.size());
   for (size_t k = 0; k < palette.size(); ++k) colourMap[k] = DacLevelTo8Bits(palette[k]);
+  return colourMap;
+}
+
+bool EncodePng(PngImage& image, const void* pixels, const void* colourMap, std::string& bytes, std::string& error) {
+  png_alloc_size_t size = 0;
+  // The first call gives the size, the second writes.
+  if (png_image_write_to_memory(image.Get(), nullptr, &size, 0, pixels, 0, colourMap) != 0) {
+    std::string out(size, '\0');
+    if (png_image_write_to_memory(image.Get(), out.data(), &size, 0, pixels, 0, colourMap) != 0) {
+      out.resize(size);
+      bytes = std::move(out);
+      return true;
+    }
+  }
+  error = "cannot make a PNG picture: " + image.Message();
+  return false;
+}
+
+}  // namespace
+
+bool EncodeIndexedPng(int width, int height, const std::vector<uint8_t>& pixels, const Palette& palette,
+                      std::string& bytes, std::string& error) {
+  const std::vector<uint8_t> colourMap = ShownColours(palette);
+  PngImage image;
+  image->width = png_uint_32(width);
+  image->height = png_uint_32(height);
+  image->format = PNG_FORMAT_RGB_COLORMAP;
+  image->colormap_entries = PaletteEntries;
+  return EncodePng(image, pixels.data(), colourMap.data(), bytes, error);
+}
+
+bool EncodeRgbPng(int width, int height, const std::vector<uint8_t>& rgb, std::string& bytes, std::string& error) {
+  PngImage image;
+  image->width = png_uint_32(width);
+  image->height = png_uint_32(height);
+  image->format = PNG_FORMAT_RGB;
+  return EncodePng(image, rgb.data(), nullptr, bytes, error);
+}
+
+bool WriteIndexedPng(const std::string& path, int width, int height, const std::vector<uint8_t>& pixels,
+                     const Palette& palette, std::string& error) {
+  const std::vector<uint8_t> colourMap = ShownColours(palette);
   PngImage image;
   image->width = png_uint_32(width);
   image->height = png_uint_32(height);

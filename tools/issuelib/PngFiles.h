@@ -18,5 +18,10 @@ struct PngPicture {
 };
 
 bool ReadPng(const std::string& path, PngPicture& picture, std::string& error);
+// The same pictures as the bytes of a PNG file, for a writer that creates its files itself:
+// indexed in a palette, or 8-bit RGB (three bytes a pixel).
+bool EncodeIndexedPng(int width, int height, const std::vector<uint8_t>& pixels, const Palette& palette,
+                      std::string& bytes, std::string& error);
+bool EncodeRgbPng(int width, int height, const std::vector<uint8_t>& rgb, std::string& bytes, std::string& error);
 bool WriteIndexedPng(const std::string& path, int width, int height, const std::vector<uint8_t>& pixels,
                      const Palette& palette, std::string& error);

@@ -1,10 +1,10 @@
 #include "issuelib/ScreenPictures.h"
 
 #include "ansi/Ansi.h"
-#include "display/Png.h"
 #include "display/Renderer.h"
+#include "issuelib/PngFiles.h"
 
-bool WriteScreenPicture(const ContentRecord& record, const std::string& path, std::string& error) {
+bool ScreenPicturePng(const ContentRecord& record, std::string& bytes, std::string& error) {
   // A fresh text screen and interpreter for every screen: the show itself carries the
   // interpreter's flags from one screen to the next, which a picture of one screen cannot.
   SetTextMode(TextMode80x25);
@@ -17,5 +17,11 @@ bool WriteScreenPicture(const ContentRecord& record, const std::string& path, st
     AnsiWrite(record.Lines[size_t(i)]);
     WriteLineEnd();
   }
-  return WriteFramePng(path, RenderMachine(0), error);
+  const Frame frame = RenderMachine(0);
+  std::vector<uint8_t> rgb;
+  rgb.reserve(frame.Pixels.size() * 3);
+  for (uint32_t pixel : frame.Pixels) {
+    for (int shift : {16, 8, 0}) rgb.push_back(uint8_t(pixel >> shift));
+  }
+  return EncodeRgbPng(frame.Width, frame.Height, rgb, bytes, error);
 }

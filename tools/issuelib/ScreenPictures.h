@@ -6,4 +6,5 @@
 
 #include "viewers/Records.h"
 
-bool WriteScreenPicture(const ContentRecord& record, const std::string& path, std::string& error);
+// The bytes of the picture as a PNG file.
+bool ScreenPicturePng(const ContentRecord& record, std::string& bytes, std::string& error);

@@ -44,24 +44,15 @@ std::vector<std::string> LongTitleWarnings(const Catalogue& catalogue) {
   return warnings;
 }
 
-bool WriteTitlesFile(const Catalogue& catalogue, const std::string& output, std::string& error) {
-  const fs::path path = fs::path(output) / std::string(TitlesFileName);
+bool WriteTitlesFile(const Catalogue& catalogue, OutputFolder& output, std::string& error) {
   IssueTitleList titles;
   std::string missing;
-  if (!CatalogueTitles(catalogue, titles, missing)) {
-    std::error_code ignored;
-    fs::remove(path, ignored);
-    return true;
-  }
+  if (!CatalogueTitles(catalogue, titles, missing)) return true;
   for (const CatalogueEntry& e : catalogue.Entries) {
     if (TitleIndex(e.File, e.Record) >= 0 && e.Title.find('\r') != std::string::npos) {
       error = "catalogue line " + std::to_string(e.Line) + ": a menu's title holds no carriage return";
       return false;
     }
   }
-  const std::string bytes = FormatIssueTitles(titles);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  if (!out) error = "cannot write " + path.string() + ": " + std::strerror(errno);
-  return bool(out);
+  return output.Write(std::string(TitlesFileName), FormatIssueTitles(titles), error);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "issuelib/Catalogue.h"
+#include "issuelib/OutputFolder.h"
 #include "shell/IssueTitles.h"
 
 // A title of code page 437 as the catalogue and the messages write it.
@@ -19,6 +20,6 @@ bool CatalogueTitles(const Catalogue& catalogue, IssueTitleList& titles, std::st
 // catalogue line.
 std::vector<std::string> LongTitleWarnings(const Catalogue& catalogue);
 
-// Writes the titles file into `output`; without a title for every record the menus show, no
-// titles file is written (and an old one is removed), since the reader would not take it.
-bool WriteTitlesFile(const Catalogue& catalogue, const std::string& output, std::string& error);
+// Writes the titles file into the issue being made; without a title for every record the menus
+// show, no titles file is written, since the reader would not take it.
+bool WriteTitlesFile(const Catalogue& catalogue, OutputFolder& output, std::string& error);

@@ -1,0 +1,254 @@
+// zarph-issue against hostile folders: inputs that are not the files they should be, output
+// folders with links planted in them, catalogues that name files elsewhere, a disk that fills.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "support/IssueTool.h"
+#include "support/TestFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Larger than any archive, module or picture can be; sparse, so it costs no disk.
+constexpr uintmax_t HugeFileBytes = uintmax_t{2} << 30;
+// What check or extract may use on any input: the program and its largest record, with room.
+constexpr long PeakMemoryLimitKilobytes = 64 * 1024;
+
+class Scratch {
+ public:
+  Scratch() {
+    char pattern[] = "/tmp/zarph-safety-test-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    fs::copy(ZARPH_SAMPLE_ISSUE, Path("issue"));
+  }
+  ~Scratch() { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The sample issue's sources, as extract gives them.
+  std::string Sources() const {
+    const ToolRun run = Tool({"extract", Path("issue"), Path("sources")});
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    return Path("sources");
+  }
+
+ private:
+  std::string dir_;
+};
+
+void Replace(const std::string& path, const std::function<void(const std::string&)>& make) {
+  fs::remove(path);
+  make(path);
+}
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Every file under a folder with its bytes, for comparing a folder before and after.
+std::map<std::string, std::string> Contents(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  if (!fs::is_directory(folder)) return files;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    files[fs::relative(e.path(), folder).string()] = e.is_regular_file() ? ReadWholeFile(e.path()) : "<folder>";
+  }
+  return files;
+}
+
+}  // namespace
+
+TEST(ZarphIssueSafety, CheckAndExtractRefuseWhatIsNotARegularFileOfItsSize) {
+  struct Hostile {
+    const char* File;
+    std::function<void(const std::string&)> Make;
+    const char* Why;
+  };
+  const Hostile hostiles[] = {
+      {"ZARPH.TDF", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "a FIFO"},
+      {"ZARPH.003", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "a FIFO"},
+      {"ZARPH.ADF", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, "a device"},
+      {"ZARPH.002", [](const std::string& p) { fs::create_symlink("/dev/urandom", p); }, "a device"},
+      {"ZARPH.001", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, "a device"},
+      {"ZARPH.VDF", [](const std::string& p) { fs::create_directory(p); }, "a folder"},
+      {"ZARPH.TDF", [](const std::string& p) { WriteText(p, ""); fs::resize_file(p, HugeFileBytes); }, "2147483648 bytes, more than"},
+      {"ZARPH.VDF", [](const std::string& p) { WriteText(p, ""); fs::resize_file(p, HugeFileBytes); }, "2147483648 bytes, more than"},
+      {"ZARPH.003", [](const std::string& p) { WriteText(p, ""); fs::resize_file(p, HugeFileBytes); }, "2147483648 bytes, more than"},
+      {"ZARPH.001", [](const std::string& p) { WriteText(p, ""); fs::resize_file(p, HugeFileBytes); }, "2147483648 bytes, more than"},
+  };
+  for (const Hostile& h : hostiles) {
+    Scratch scratch;
+    Replace(scratch.Path("issue/") + h.File, h.Make);
+    for (const char* command : {"check", "extract"}) {
+      const std::string what = std::string(command) + " with " + h.File + " " + h.Why;
+      std::vector<std::string> args{ZARPH_ISSUE_TOOL, command, scratch.Path("issue")};
+      if (std::string(command) == "extract") args.push_back(scratch.Path("out"));
+      rusage usage{};
+      const std::string log = scratch.Path("log");
+      const int status = RunProcess(args, {}, log, log, &usage);
+      const std::string output = ReadWholeFile(log);
+      EXPECT_EQ(status, 1) << what << ": " << output;
+      EXPECT_NE(output.find(std::string(h.File) + ": " + h.Why), std::string::npos) << what << ": " << output;
+      EXPECT_LT(usage.ru_maxrss, PeakMemoryLimitKilobytes) << what;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.Path("out")))) << what;
+    }
+  }
+}
+
+TEST(ZarphIssueSafety, OutputIsNeverWrittenThroughWhatIsPlantedInOutdir) {
+  struct Plant {
+    const char* Command;
+    const char* Name;
+    bool Folder;  // a link to a folder, else to a file
+  };
+  const Plant plants[] = {
+      {"extract", "catalogue.txt", false}, {"extract", "articles", true}, {"extract", "music.wav", false},
+      {"build", "ZARPH.TDF", false},       {"build", "ZARPH.003", false},
+  };
+  for (const Plant& p : plants) {
+    for (const bool force : {false, true}) {
+      Scratch scratch;
+      const std::string in = std::string(p.Command) == "build" ? scratch.Sources() : scratch.Path("issue");
+      const std::string out = scratch.Path("out"), victim = scratch.Path("victim");
+      const std::string what = std::string(p.Command) + " " + p.Name + (force ? " --force" : "");
+      fs::create_directory(out);
+      if (p.Folder) {
+        fs::create_directory(victim);
+      } else {
+        WriteText(victim, "not theirs\n");
+      }
+      fs::create_symlink(victim, out + "/" + p.Name);
+      std::vector<std::string> args{p.Command, in, out};
+      if (force) args.push_back("--force");
+      const ToolRun run = Tool(args);
+      EXPECT_EQ(run.ExitCode, force ? 0 : 1) << what << ": " << run.Output;
+      if (!force) {
+        EXPECT_NE(run.Output.find("--force"), std::string::npos) << what << ": " << run.Output;
+      }
+      EXPECT_EQ(fs::is_symlink(out + "/" + p.Name), !force) << what;
+      EXPECT_EQ(Contents(victim), (std::map<std::string, std::string>{})) << what;
+      if (!p.Folder) {
+        EXPECT_EQ(ReadWholeFile(victim), "not theirs\n") << what;
+      }
+    }
+  }
+}
+
+TEST(ZarphIssueSafety, AnOutdirOfOtherThingsIsLeftAloneAndAnEarlierOutputReplaced) {
+  Scratch scratch;
+  const std::string sources = scratch.Sources(), out = scratch.Path("out");
+  ASSERT_EQ(Tool({"build", sources, out}).ExitCode, 0);
+  const ToolRun again = Tool({"build", sources, out});
+  EXPECT_EQ(again.ExitCode, 0) << again.Output;
+  WriteText(out + "/notes.txt", "mine\n");
+  const ToolRun foreign = Tool({"build", sources, out});
+  EXPECT_EQ(foreign.ExitCode, 1);
+  EXPECT_NE(foreign.Output.find(out + "/notes.txt (a file), which this command does not write"), std::string::npos)
+      << foreign.Output;
+  EXPECT_EQ(ReadWholeFile(out + "/notes.txt"), "mine\n");
+  // An OUTDIR that holds what the command reads is not replaced, --force or not.
+  const ToolRun own = Tool({"extract", scratch.Path("issue"), scratch.Path(""), "--force"});
+  EXPECT_EQ(own.ExitCode, 1);
+  EXPECT_TRUE(fs::is_regular_file(scratch.Path("issue/ZARPH.TDF")));
+}
+
+TEST(ZarphIssueSafety, CatalogueSourcesStayInsideTheirFolder) {
+  struct Outside {
+    const char* What;
+    std::function<std::string(const Scratch&)> Source;  // makes the file and gives the catalogue's name of it
+  };
+  const Outside outsides[] = {
+      {"an absolute path", [](const Scratch& s) { return s.Path("secret.txt"); }},
+      {"a climb out", [](const Scratch&) { return std::string("../secret.txt"); }},
+      {"a climb out and back", [](const Scratch&) { return std::string("articles/../../secret.txt"); }},
+      {"a link out", [](const Scratch& s) {
+         fs::create_symlink(s.Path("secret.txt"), s.Path("sources/articles/link.txt"));
+         return std::string("articles/link.txt");
+       }},
+  };
+  for (const Outside& o : outsides) {
+    Scratch scratch;
+    const std::string sources = scratch.Sources();
+    WriteText(scratch.Path("secret.txt"), "a secret line\n");
+    std::string catalogue = ReadWholeFile(sources + "/catalogue.txt");
+    const std::string first = "| articles/tdf000.txt";
+    const size_t at = catalogue.find(first);
+    ASSERT_NE(at, std::string::npos);
+    catalogue.replace(at, first.size(), "| " + o.Source(scratch));
+    WriteText(sources + "/catalogue.txt", catalogue);
+    const int line = int(std::count(catalogue.begin(), catalogue.begin() + long(at), '\n')) + 1;
+
+    const ToolRun refused = Tool({"build", sources, scratch.Path("out")});
+    EXPECT_EQ(refused.ExitCode, 1) << o.What;
+    EXPECT_NE(refused.Output.find("catalogue line " + std::to_string(line) + " "), std::string::npos) << o.What << ": " << refused.Output;
+    EXPECT_NE(refused.Output.find("--allow-outside-sources"), std::string::npos) << o.What << ": " << refused.Output;
+    EXPECT_FALSE(fs::exists(scratch.Path("out"))) << o.What;
+
+    const ToolRun allowed = Tool({"build", sources, scratch.Path("out"), "--allow-outside-sources"});
+    EXPECT_EQ(allowed.ExitCode, 0) << o.What << ": " << allowed.Output;
+    EXPECT_NE(ReadWholeFile(scratch.Path("out/ZARPH.TDF")).find("a secret line"), std::string::npos) << o.What;
+  }
+}
+
+TEST(ZarphIssueSafety, AFailureLeavesOutdirAsItWas) {
+  struct Failure {
+    const char* Command;
+    std::function<void(const Scratch&)> Break;
+  };
+  const Failure failures[] = {
+      {"build", [](const Scratch& s) { fs::remove(s.Path("sources/music.mod")); }},
+      {"build", [](const Scratch& s) { fs::remove(s.Path("sources/pictures/vdf5.png")); }},
+      {"extract", [](const Scratch& s) { fs::remove(s.Path("issue/ZARPH.003")); }},
+  };
+  for (const Failure& f : failures) {
+    for (const bool earlier : {false, true}) {
+      Scratch scratch;
+      const bool build = std::string(f.Command) == "build";
+      const std::string in = build ? scratch.Sources() : scratch.Path("issue"), out = scratch.Path("out");
+      if (earlier) {
+        ASSERT_EQ(Tool({f.Command, in, out}).ExitCode, 0);
+      }
+      const auto before = Contents(out);
+      const auto entries = scratch.Entries();
+      f.Break(scratch);
+      const ToolRun run = Tool({f.Command, in, out});
+      EXPECT_EQ(run.ExitCode, 1) << f.Command << ": " << run.Output;
+      EXPECT_EQ(Contents(out), before) << f.Command << (earlier ? " over an earlier output" : "");
+      EXPECT_EQ(scratch.Entries(), entries) << f.Command << ": nothing is left beside OUTDIR";
+    }
+  }
+}
+
+// A device that fills: a small tmpfs, where the system lets this process mount one.
+TEST(ZarphIssueSafety, AFullDiskFailsNamingTheFileAndKeepsTheEarlierOutput) {
+  Scratch scratch;
+  const std::string device = scratch.Path("device");
+  fs::create_directory(device);
+  if (mount("tmpfs", device.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+  struct Unmount {
+    std::string At;
+    ~Unmount() { umount2(At.c_str(), MNT_DETACH); }
+  } unmount{device};
+  const std::string sources = scratch.Sources(), out = device + "/out";
+  fs::create_directory(out);
+  WriteText(out + "/ZARPH.002", std::string(768, '\1'));  // an earlier build's palette
+  for (const auto& [command, in] : {std::pair{"build", sources}, {"extract", scratch.Path("issue")}}) {
+    const auto before = Contents(out);
+    const ToolRun run = Tool({command, in, out, "--force"});
+    EXPECT_EQ(run.ExitCode, 1) << command << ": " << run.Output;
+    EXPECT_NE(run.Output.find("cannot write " + out + "/"), std::string::npos) << command << ": " << run.Output;
+    EXPECT_NE(run.Output.find("No space left on device"), std::string::npos) << command << ": " << run.Output;
+    EXPECT_EQ(Contents(out), before) << command;
+    EXPECT_EQ(std::distance(fs::directory_iterator(device), fs::directory_iterator()), 1) << command;
+  }
+}

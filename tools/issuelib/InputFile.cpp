@@ -1,0 +1,112 @@
+#include "issuelib/InputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+}  // namespace
+
+InputFile::~InputFile() {
+  if (descriptor_ >= 0) close(descriptor_);
+}
+
+bool InputFile::Open(const std::string& path, int64_t maxBytes, const std::string& what, std::string& error) {
+  return OpenWith(path, 0, maxBytes, what, error);
+}
+
+bool InputFile::OpenNoFollow(const std::string& path, int64_t maxBytes, const std::string& what, std::string& error) {
+  return OpenWith(path, O_NOFOLLOW, maxBytes, what, error);
+}
+
+bool InputFile::OpenWith(const std::string& path, int flags, int64_t maxBytes, const std::string& what,
+                         std::string& error) {
+  path_ = path;
+  // Without O_NONBLOCK the open of a FIFO waits for a writer that may never come; a regular
+  // file reads the same either way.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
+  if (fd < 0) {
+    const int why = errno;
+    error = path + ": " + (why == ELOOP && flags != 0 ? std::string("a symbolic link, which is not followed here")
+                                                       : std::strerror(why));
+    return false;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = path + ": " + KindOf(info.st_mode) + ", not a regular file; put the file itself in its place";
+    close(fd);
+    return false;
+  }
+  if (info.st_size > maxBytes) {
+    error = path + ": " + std::to_string(info.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
+            " of " + what + "; this is not the file it should be";
+    close(fd);
+    return false;
+  }
+  descriptor_ = fd;
+  size_ = info.st_size;
+  return true;
+}
+
+int InputFile::Release() {
+  const int fd = descriptor_;
+  descriptor_ = -1;
+  return fd;
+}
+
+bool InputFile::Read(void* buffer, size_t count, std::string& error) {
+  auto* out = static_cast<char*>(buffer);
+  size_t got = 0;
+  while (got < count) {
+    const ssize_t n = read(descriptor_, out + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = path_ + ": cannot be read: " + std::strerror(errno);
+      return false;
+    }
+    if (n == 0) {
+      error = path_ + ": ends at byte " + std::to_string(at_ + int64_t(got)) + ", shorter than when it was opened";
+      return false;
+    }
+    got += size_t(n);
+  }
+  at_ += int64_t(count);
+  return true;
+}
+
+bool InputFile::ReadRest(std::string& bytes, std::string& error) {
+  std::string result(size_t(size_ > at_ ? size_ - at_ : 0), '\0');
+  if (!Read(result.data(), result.size(), error)) return false;
+  bytes = std::move(result);
+  return true;
+}
+
+bool ReadInputFile(const std::string& path, int64_t maxBytes, const std::string& what, std::string& bytes,
+                   std::string& error) {
+  InputFile file;
+  return file.Open(path, maxBytes, what, error) && file.ReadRest(bytes, error);
+}
+
+std::string ResolvedPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+bool PathWithin(const std::string& inner, const std::string& outer) {
+  if (inner.empty() || outer.empty()) return false;
+  return inner == outer || inner.rfind(outer == "/" ? outer : outer + "/", 0) == 0;
+}

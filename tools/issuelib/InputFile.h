@@ -1,0 +1,56 @@
+// The files the issue tools read: an issue's six files, a catalogue and its sources. Each is
+// opened only as a regular file (a symbolic link is followed only to one), without blocking
+// on a FIFO, and refused before anything is read when it is larger than what its format can
+// hold, so that no input makes a tool wait for ever or read without end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Catalogues, articles, ANSI screens, palette texts and scores are a few kilobytes; this is
+// far beyond any, and still small to hold.
+constexpr int64_t MaxTextSourceBytes = int64_t{4} * 1024 * 1024;
+
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // False with `error` naming the file and why: missing, not a regular file, or over
+  // `maxBytes` (what = what the limit is, for the message: "a module").
+  bool Open(const std::string& path, int64_t maxBytes, const std::string& what, std::string& error);
+  // Opens as Open does, but a symbolic link in the last place is refused rather than followed.
+  bool OpenNoFollow(const std::string& path, int64_t maxBytes, const std::string& what, std::string& error);
+
+  // The descriptor, for a library that reads a stream of its own; the caller closes it.
+  int Release();
+
+  int64_t Size() const { return size_; }
+  const std::string& Path() const { return path_; }
+
+  // Exactly `count` bytes from where the last read ended; false with `error` when the file
+  // gave fewer (it shrank) or could not be read.
+  bool Read(void* buffer, size_t count, std::string& error);
+  // The rest of the file, as large as it was when opened.
+  bool ReadRest(std::string& bytes, std::string& error);
+
+ private:
+  bool OpenWith(const std::string& path, int flags, int64_t maxBytes, const std::string& what, std::string& error);
+
+  int descriptor_ = -1;
+  int64_t size_ = 0, at_ = 0;
+  std::string path_;
+};
+
+// The whole of a small file; the same refusals as InputFile::Open.
+bool ReadInputFile(const std::string& path, int64_t maxBytes, const std::string& what, std::string& bytes,
+                   std::string& error);
+
+// The path with every link and "." and ".." resolved, as realpath(3) gives it; empty when the
+// file is missing.
+std::string ResolvedPath(const std::string& path);
+// Whether resolved path `inner` is `outer` or lies inside it.
+bool PathWithin(const std::string& inner, const std::string& outer);

@@ -1,0 +1,17 @@
+// The most an issue's files and sources can hold, by their formats: what the tools read is
+// bounded by these before anything is read.
+#pragma once
+
+#include <cstdint>
+
+#include "issuelib/Catalogue.h"
+#include "issuelib/InputFile.h"
+#include "music/ModulePlayer.h"
+#include "vga/PictureLoader.h"
+#include "viewers/Records.h"
+
+constexpr int64_t MaxContentArchiveBytes = int64_t{MaxArchiveRecords} * ContentRecordSize;
+constexpr int64_t MaxPictureArchiveBytes = int64_t{MaxArchiveRecords} * PictureFrameSize;
+// The loader decodes one 320 x 200 screen; its encoding takes at most a count and a byte for
+// every pixel, between the header and the palette.
+constexpr int64_t MaxIntroBytes = PcxHeaderSize + 2 * int64_t{PictureFrameSize} + PcxPaletteTrailer;
