@@ -171,7 +171,6 @@ TEST(AnsiImport, ScreenRecordNotesSayWhatTheShowDoes) {
       {"clears first", {"\x1b[2Jart"}, nullptr},
       {"never clears", {"art"}, "Loading..."},
       {"scrolls", tall, "scrolls the screen 7 rows"},
-      {"blinks", {"\x1b[2J\x1b[5mhi"}, "2 cells blink"},
   };
   for (const Case& c : cases) {
     ContentRecord record;

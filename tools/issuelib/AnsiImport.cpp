@@ -329,8 +329,5 @@ std::vector<std::string> ScreenRecordNotes(const ContentRecord& record) {
     loadingLeft &= CellChar(screen, int(i) + 1, 1) == uint8_t(AnsiShowLoadingMessage[i]);
   }
   if (loadingLeft) notes.push_back("the show leaves its \"Loading...\" line on row 1: the screen never clears it");
-  if (const int blinking = BlinkingCells(screen); blinking > 0) {
-    notes.push_back(std::to_string(blinking) + " cells blink (the reader has no bright backgrounds)");
-  }
   return notes;
 }

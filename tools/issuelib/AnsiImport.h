@@ -30,5 +30,6 @@ TextScreen DrawAnsiFile(std::string_view bytes);
 TextScreen ShowAnsiLines(const std::vector<std::string>& lines);
 
 // What the reader will do with a screen record that its maker may not expect: its show
-// scrolls, or leaves the loading line, or has blinking cells. One line each, for `check`.
+// scrolls, or leaves the loading line. One line each, for `check`. (Whether blinking cells
+// were meant as iCE colours the record cannot tell.)
 std::vector<std::string> ScreenRecordNotes(const ContentRecord& record);

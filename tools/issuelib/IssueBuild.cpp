@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "issuelib/Catalogue.h"
 #include "issuelib/Composer.h"
 #include "issuelib/IssueFormats.h"
+#include "issuelib/IssueWarnings.h"
 #include "issuelib/OutputFolder.h"
 #include "issuelib/PngFiles.h"
 
@@ -26,9 +28,14 @@ struct Builder {
   std::vector<std::string> SourceDirectories;  // the catalogue's folder first
   std::string Error;
 
+  // "catalogue line N (FILE RECORD, SOURCE): ", which begins every fault and warning of one entry.
+  static std::string Where(const CatalogueEntry& entry) {
+    return "catalogue line " + std::to_string(entry.Line) + " (" + entry.File + " " + std::to_string(entry.Record) +
+           ", " + entry.Source + "): ";
+  }
+
   bool Fail(const CatalogueEntry& entry, const std::string& what) {
-    Error = "catalogue line " + std::to_string(entry.Line) + " (" + entry.File + " " + std::to_string(entry.Record) +
-            ", " + entry.Source + "): " + what;
+    Error = Where(entry) + what;
     return false;
   }
 
@@ -84,7 +91,10 @@ struct Builder {
     std::string bytes, why;
     if (!Read(entry, bytes)) return false;
     const bool ansi = fs::path(entry.Source).extension() == ".ans" || fs::path(entry.Source).extension() == ".ANS";
-    if (!(ansi ? ImportAnsi(bytes, lines, why) : ImportArticleText(bytes, lines, why))) return Fail(entry, why);
+    std::vector<std::string> warnings;
+    if (!(ansi ? ImportAnsi(bytes, lines, warnings, why) : ImportArticleText(bytes, lines, why))) return Fail(entry, why);
+    if (!ansi) warnings = ArticleWidthWarnings(lines);
+    for (const std::string& w : warnings) std::fprintf(stderr, "zarph-issue: warning: %s\n", (Where(entry) + w).c_str());
     return true;
   }
 
