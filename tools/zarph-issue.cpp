@@ -11,6 +11,7 @@
 #include "issuelib/IssueCheck.h"
 #include "issuelib/IssueExtract.h"
 #include "issuelib/TitlesFile.h"
+#include "issuelib/IssueWarnings.h"
 
 #ifndef ZARPH_VERSION
 #define ZARPH_VERSION "0"
@@ -94,6 +95,7 @@ int Check(const std::vector<std::string>& args) {
   if (args.size() != 1) UsageError("check takes one folder");
   const std::vector<std::string> faults = CheckIssue(args[0]);
   for (const std::string& fault : faults) std::printf("%s\n", fault.c_str());
+  for (const std::string& warning : IssueWarnings(args[0])) std::fprintf(stderr, "warning: %s\n", warning.c_str());
   if (faults.empty()) {
     std::printf("%s: no faults\n", args[0].c_str());
   } else {

@@ -10,7 +10,6 @@ namespace {
 
 // "··· Hit a Key ···" with code page 437's small centred dot.
 constexpr std::string_view HitAKey = "\xFA\xFA\xFA Hit a Key \xFA\xFA\xFA";
-constexpr std::string_view LoadingMessage = "Loading...";
 
 }  // namespace
 
@@ -21,7 +20,7 @@ void ShowAnsiScreen(uint8_t recordNumber) {
   DataFile file;
   OpenArchive(file, AnsiFileName, ContentRecordSize);
   PositionArchive(file, recordNumber);
-  WriteText(LoadingMessage);
+  WriteText(AnsiShowLoadingMessage);
   WriteLineEnd();
   ReadContentRecord(file);
   for (int i = 1; i <= UsedLines(RecordBuffer); ++i) {

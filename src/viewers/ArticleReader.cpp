@@ -24,7 +24,7 @@ constexpr int PercentPerCell = 10;
 constexpr uint32_t ArticleLinesSize = LineSlots * LineSlotSize;  // 24,300
 
 // The text window, and the header's fields on the backdrop.
-constexpr int WindowLeft = 4, WindowTop = 6, WindowRight = 76, WindowBottom = 24;
+constexpr int WindowLeft = ArticleWindowLeft, WindowTop = 6, WindowRight = ArticleWindowRight, WindowBottom = 24;
 constexpr int TitleColumn = 20, TitleRow = 2, AuthorColumn = 21, AuthorRow = 4;
 constexpr int BarColumn = 52, BarLastColumn = 61;
 constexpr uint8_t BarFilled = 0xB2;  // dark shade

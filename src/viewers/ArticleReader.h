@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// The text window's columns on the screen. A line wider than the window wraps inside it.
+constexpr int ArticleWindowLeft = 4, ArticleWindowRight = 76;
+constexpr int ArticleTextWidth = ArticleWindowRight - ArticleWindowLeft + 1;  // 73
+
 // The view: the line in the window's first row, the last line, and the line to draw next.
 extern int16_t TopLine;
 extern int16_t LastLine;

@@ -51,28 +51,13 @@ TEST(IssueFormats, ArticleTextIsCheckedLineByLine) {
   EXPECT_EQ(ExportArticleText(record), "\xC3\xA9t\xCE\x98\ntwo\n");
 }
 
-TEST(IssueFormats, AnsiImportDropsSauceAndCutsLongRowsWhereNoSequenceIsOpen) {
+TEST(IssueFormats, AnsiImportDropsSauceAndTheEndMark) {
   std::vector<std::string> lines;
   std::string error;
   std::string sauce(128, ' ');
   sauce.replace(0, 7, "SAUCE00");
-  ASSERT_TRUE(ImportAnsi("\x1b[1mA\r\nB\r\n\x1a" + sauce, lines, error));
-  EXPECT_EQ(lines, (std::vector<std::string>{"\x1b[1mA", "B"}));
-
-  std::string row;
-  for (int i = 0; i < 40; ++i) row += "\x1b[3" + std::to_string(i % 8) + "m#";  // 6 bytes a cell
-  ASSERT_TRUE(ImportAnsi(row + "\r\n", lines, error));
-  ASSERT_GT(lines.size(), 1u);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_LE(lines[i].size(), 80u);
-    if (i > 0) {
-      EXPECT_EQ(lines[i].substr(0, 3), "\x1b[A") << "a continuation goes back up to its row";
-    }
-  }
-  ContentRecord record = Decoded(EncodeContentRecord("", "", lines));
-  std::vector<std::string> again;
-  ASSERT_TRUE(ImportAnsi(ExportAnsi(record), again, error));
-  EXPECT_EQ(again, lines) << "exported screens come back unchanged";
+  ASSERT_TRUE(ImportAnsi("\x1b[2J\x1b[1mA\r\nB\r\n\x1a" + sauce, lines, error));
+  EXPECT_EQ(lines, (std::vector<std::string>{"\x1b[2J\x1b[1mA", "B"}));
 }
 
 class AnsiImportOnTheScreen : public MachineTest {

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -12,6 +15,7 @@
 #include "issuelib/InputFile.h"
 #include "issuelib/IssueFormats.h"
 #include "issuelib/IssueLimits.h"
+#include "issuelib/IssueWarnings.h"
 #include "issuelib/OutputFolder.h"
 #include "issuelib/PngFiles.h"
 #include "issuelib/TitlesFile.h"
@@ -27,9 +31,14 @@ struct Builder {
   bool AllowOutside = false;
   std::string Error;
 
+  // "catalogue line N (FILE RECORD, SOURCE): ", which begins every fault and warning of one entry.
+  static std::string Where(const CatalogueEntry& entry) {
+    return "catalogue line " + std::to_string(entry.Line) + " (" + entry.File + " " + std::to_string(entry.Record) +
+           ", " + entry.Source + "): ";
+  }
+
   bool Fail(const CatalogueEntry& entry, const std::string& what) {
-    Error = "catalogue line " + std::to_string(entry.Line) + " (" + entry.File + " " + std::to_string(entry.Record) +
-            ", " + entry.Source + "): " + what;
+    Error = Where(entry) + what;
     return false;
   }
 
@@ -92,7 +101,10 @@ struct Builder {
     std::string bytes, why;
     if (!Read(entry, bytes)) return false;
     const bool ansi = fs::path(entry.Source).extension() == ".ans" || fs::path(entry.Source).extension() == ".ANS";
-    if (!(ansi ? ImportAnsi(bytes, lines, why) : ImportArticleText(bytes, lines, why))) return Fail(entry, why);
+    std::vector<std::string> warnings;
+    if (!(ansi ? ImportAnsi(bytes, lines, warnings, why) : ImportArticleText(bytes, lines, why))) return Fail(entry, why);
+    if (!ansi) warnings = ArticleWidthWarnings(lines);
+    for (const std::string& w : warnings) std::fprintf(stderr, "zarph-issue: warning: %s\n", (Where(entry) + w).c_str());
     return true;
   }
 

@@ -5,28 +5,16 @@
 #include <sstream>
 
 #include "texttables/Cp437.h"
-#include "ansi/Ansi.h"
 #include "display/DacLevels.h"
 #include "issuelib/LittleEndian.h"
-#include "pc/Machine.h"
-#include "issuelib/ScratchHost.h"
 #include "vga/PictureLoader.h"
-#include <memory>
 
 namespace {
 
 constexpr int TabWidth = 8;
-constexpr size_t SauceSize = 128;
-constexpr std::string_view SauceTag = "SAUCE00";
-constexpr size_t SauceCommentsOffset = 104;  // the count of 64-byte comment lines before the record
-constexpr size_t CommentLineSize = 64;
-constexpr std::string_view CommentTag = "COMNT";
-constexpr char EndOfFile = 0x1A;
-constexpr char Escape = 0x1B;
-constexpr std::string_view CursorUp = "\x1b[A";
 
-// Lines of a text, split at LF with a CR before it taken off; the piece after the last line
-// end is a line only when it is not empty.
+}  // namespace
+
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -41,95 +29,12 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
+namespace {
+
 void PutField(std::vector<uint8_t>& bytes, int offset, std::string_view text, int capacity) {
   const size_t length = std::min<size_t>(text.size(), size_t(capacity));
   bytes[size_t(offset)] = uint8_t(length);
   std::memcpy(&bytes[size_t(offset) + 1], text.data(), length);
-}
-
-// The file without its SAUCE record, comment block and end-of-file mark.
-std::string_view WithoutSauce(std::string_view bytes) {
-  if (bytes.size() >= SauceSize && bytes.substr(bytes.size() - SauceSize, SauceTag.size()) == SauceTag) {
-    const uint8_t comments = LittleEndianReader(bytes.substr(bytes.size() - SauceSize)).ByteAt(SauceCommentsOffset);
-    bytes.remove_suffix(SauceSize);
-    const size_t block = CommentTag.size() + comments * CommentLineSize;
-    if (comments > 0 && bytes.size() >= block && bytes.substr(bytes.size() - block, CommentTag.size()) == CommentTag) {
-      bytes.remove_suffix(block);
-    }
-  }
-  while (!bytes.empty() && bytes.back() == EndOfFile) bytes.remove_suffix(1);
-  return bytes;
-}
-
-// Where a row may be cut: the offsets at which no escape sequence is open.
-std::vector<bool> IdleBoundaries(std::string_view row) {
-  std::vector<bool> idle(row.size() + 1, true);
-  enum { Text, GotEscape, InSequence } state = Text;
-  for (size_t i = 0; i < row.size(); ++i) {
-    idle[i] = state == Text;
-    const char c = row[i];
-    if (state == Text) {
-      if (c == Escape) state = GotEscape;
-    } else if (state == GotEscape) {
-      state = c == '[' ? InSequence : Text;
-    } else if (!((c >= '0' && c <= '9') || c == ';' || c == '=' || c == '?')) {
-      state = Text;
-    }
-  }
-  idle[row.size()] = state == Text;
-  return idle;
-}
-
-// An 80 x 25 page of the reader's own console and interpreter, on which the importer draws
-// the file as the interpreter would draw it whole, to know where each cut leaves the cursor.
-class ScratchPage {
- public:
-  ScratchPage() : previous_(AttachedHostOrNone()) {
-    AttachHost(host_.get());
-    ResetMachine();
-    AnsiInit();
-    ReverseOn = BoldOn = false;  // as at the start of a run
-    SavedColumn = SavedRow = 1;
-  }
-  ~ScratchPage() { AttachHost(previous_); }
-  ScratchPage(const ScratchPage&) = delete;
-  ScratchPage& operator=(const ScratchPage&) = delete;
-
-  void Draw(std::string_view bytes) {
-    for (size_t at = 0; at < bytes.size(); at += 255) AnsiWrite(bytes.substr(at, 255));
-  }
-
- private:
-  Host* previous_;
-  std::unique_ptr<ScratchHost> host_ = std::make_unique<ScratchHost>();
-};
-
-// After a cut the show's line end has moved the cursor to the start of the next row (or,
-// on the last row, scrolled the page): one row up and on to the column the cut left it in
-// continues the row where the whole file would.
-std::string Continuation(int column) {
-  std::string move(CursorUp);
-  if (column > 1) move += "\x1b[" + std::to_string(column - 1) + "C";
-  return move;
-}
-
-void CutRow(std::string_view row, ScratchPage& page, std::vector<std::string>& lines) {
-  const std::vector<bool> idle = IdleBoundaries(row);
-  size_t start = 0;
-  std::string prefix;
-  while (start < row.size()) {
-    const size_t room = size_t(LineCapacity) - prefix.size();
-    size_t end = row.size();
-    if (end - start > room) {
-      end = start + room;
-      while (end > start && !idle[end]) --end;
-      if (end == start) end = start + room;  // one sequence longer than a line: cut it anyway
-    }
-    lines.push_back(prefix + std::string(row.substr(start, end - start)));
-    page.Draw(row.substr(start, end - start));
-    prefix = Continuation(CursorColumn());
-    start = end;
-  }
 }
 
 }  // namespace
@@ -184,35 +89,6 @@ std::string ExportArticleText(const ContentRecord& record) {
   for (int i = 0; i < UsedLines(record); ++i) {
     for (char c : record.Lines[size_t(i)].View()) AppendCp437AsUtf8(out, uint8_t(c));
     out += '\n';
-  }
-  return out;
-}
-
-bool ImportAnsi(std::string_view bytes, std::vector<std::string>& lines, std::string& error) {
-  std::vector<std::string> result;
-  ScratchPage page;
-  for (const std::string& row : SplitLines(WithoutSauce(bytes))) {
-    if (row.size() <= size_t(LineCapacity)) {
-      result.push_back(row);
-      page.Draw(row);
-    } else {
-      CutRow(row, page, result);
-    }
-    page.Draw("\r\n");
-  }
-  if (result.size() > size_t(LineSlots)) {
-    error = "the screen needs " + std::to_string(result.size()) + " lines; a screen holds at most 300";
-    return false;
-  }
-  lines = std::move(result);
-  return true;
-}
-
-std::string ExportAnsi(const ContentRecord& record) {
-  std::string out;
-  for (int i = 0; i < UsedLines(record); ++i) {
-    out += record.Lines[size_t(i)].View();
-    out += "\r\n";
   }
   return out;
 }

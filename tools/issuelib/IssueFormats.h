@@ -8,8 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "issuelib/AnsiImport.h"
 #include "vga/Vga.h"
 #include "viewers/Records.h"
+
+// Lines of a text, split at LF with a CR before it taken off; the piece after the last line
+// end is a line only when it is not empty.
+std::vector<std::string> SplitLines(std::string_view text);
 
 // The bytes of one ContentRecord: title, author and lines given as code page 437. Unused
 // slots and the reserved bytes are zero, so the same content always gives the same bytes.
@@ -22,16 +27,6 @@ std::vector<uint8_t> EncodeContentRecord(std::string_view title, std::string_vie
 // names the line.
 bool ImportArticleText(std::string_view utf8, std::vector<std::string>& lines, std::string& error);
 std::string ExportArticleText(const ContentRecord& record);
-
-// ANSI art as artists save it, to record lines of at most 80 bytes. A SAUCE record (with its
-// comment block) and the end-of-file mark before it are dropped. Rows up to 80 bytes stay one
-// line each; a longer row is cut where no escape sequence is open and continued on the next
-// line, which first moves the cursor back to where the cut left it (the importer draws the
-// file on a page of the reader's own interpreter to know where that is), so the line end the
-// show writes after every line does not move the row. Rows of a file written back by
-// ExportAnsi come back unchanged. The importer uses the emulated machine for its page.
-bool ImportAnsi(std::string_view bytes, std::vector<std::string>& lines, std::string& error);
-std::string ExportAnsi(const ContentRecord& record);
 
 // A palette source: 256 lines of "R G B", six-bit values, '#' comments.
 bool ParsePaletteText(std::string_view text, Palette& palette, std::string& error);

@@ -1,0 +1,70 @@
+#include "issuelib/IssueWarnings.h"
+
+#include <strings.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "issuelib/AnsiImport.h"
+#include "issuelib/InputFile.h"
+#include "issuelib/IssueLimits.h"
+#include "viewers/ArticleReader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each whole record of the archive, found as the reader finds it (as written, else in any
+// case) and read one at a time, as check reads it. Nothing when it is not a regular file of an
+// archive's size: check reports that as a fault of its own.
+template <typename Each>
+void ForEachRecord(const std::string& directory, const std::string& name, Each each) {
+  fs::path path = fs::path(directory) / name;
+  std::error_code unreadable;
+  if (!fs::exists(fs::symlink_status(path, unreadable))) {
+    for (const fs::directory_entry& e : fs::directory_iterator(directory, unreadable)) {
+      if (strcasecmp(e.path().filename().c_str(), name.c_str()) == 0) path = e.path();
+    }
+  }
+  InputFile file;
+  std::string error;
+  if (!file.Open(path.string(), MaxContentArchiveBytes, "an archive of 256 records", error)) return;
+  std::vector<uint8_t> bytes(ContentRecordSize);
+  for (size_t r = 0; r < size_t(file.Size()) / ContentRecordSize; ++r) {
+    if (!file.Read(bytes.data(), bytes.size(), error)) return;
+    ContentRecord record;
+    DecodeContentRecord(std::span<const uint8_t, ContentRecordSize>(bytes.data(), ContentRecordSize), record);
+    each(r, record);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ArticleWidthWarnings(const std::vector<std::string>& lines) {
+  std::vector<std::string> warnings;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].size() > size_t(ArticleTextWidth)) {
+      warnings.push_back("line " + std::to_string(i + 1) + " has " + std::to_string(lines[i].size()) +
+                         " characters; the article reader's window shows 73 a line, so it wraps and pushes "
+                         "the lines below it down");
+    }
+  }
+  return warnings;
+}
+
+std::vector<std::string> IssueWarnings(const std::string& directory) {
+  std::vector<std::string> warnings;
+  ForEachRecord(directory, std::string(ArticleFileName), [&](size_t r, const ContentRecord& record) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < UsedLines(record); ++i) lines.emplace_back(record.Lines[size_t(i)].View());
+    for (const std::string& w : ArticleWidthWarnings(lines)) {
+      warnings.push_back(std::string(ArticleFileName) + " record " + std::to_string(r) + ": " + w);
+    }
+  });
+  ForEachRecord(directory, std::string(AnsiFileName), [&](size_t r, const ContentRecord& record) {
+    for (const std::string& w : ScreenRecordNotes(record)) {
+      warnings.push_back(std::string(AnsiFileName) + " record " + std::to_string(r) + ": " + w);
+    }
+  });
+  return warnings;
+}
