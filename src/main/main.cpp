@@ -21,6 +21,7 @@
 #include "hosts/terminal/TerminalHost.h"
 #include "hosts/window/WindowHost.h"
 #include "main/Options.h"
+#include "pc/Diagnostics.h"
 #include "shell/Shell.h"
 
 #ifndef ZARPH_VERSION
@@ -91,6 +92,11 @@ int RunHeadless(const ReaderOptions& o, RunSettings settings) {
 }
 
 
+// Once the terminal is the user's again: what the libraries said, as they would have said it.
+void ShowDiagnostics() {
+  for (const std::string& line : KeptDiagnostics()) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 // The host asked for, or the one the surroundings allow when none was.
 ReaderOptions::HostKind ChosenHost(ReaderOptions::HostKind asked) {
   using HostKind = ReaderOptions::HostKind;
@@ -138,6 +144,7 @@ int main(int argc, char** argv) {
       ReportRunError();
       break;
   }
+  if (options.Verbose) ShowDiagnostics();
   if (AudioOut::OutputLeftOpen()) {
     // A sound output hung and was left open: its thread may be stuck in a write that the
     // usual end of the process would wait for (flushing the output's buffers, say). What is
