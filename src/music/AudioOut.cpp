@@ -43,7 +43,8 @@ constexpr std::chrono::milliseconds OpenTimeout{2000};
 // thread for good.
 std::atomic<bool> AnOutputWasLeftOpen{false};
 // Set once an open was given up: a sound system that hung once is not asked again, so that no
-// later open holds the program for its timeout too.
+// later open holds the program for its timeout too (and SDL's opening keeps its list of
+// devices locked while it waits, so asking for that list would hang).
 std::atomic<bool> AnOpenHung{false};
 
 // SDL's audio, initialised once for the process; quitting it at the end is harmless when a
@@ -218,9 +219,11 @@ bool OpensNow(const char* outputName) {
 
 OpeningOutputs AudioOut::OutputsThatOpen() {
   OpeningOutputs outputs;
-  if (!SystemAudioAvailable()) return outputs;
+  if (!SystemAudioAvailable() || AnOpenHung) return outputs;
+  // Listed first: an open left hanging holds SDL's list of devices locked for good.
+  const std::vector<std::string> reported = ReportedOutputs();
   outputs.Default = OpensNow(nullptr);
-  for (const std::string& name : ReportedOutputs()) {
+  for (const std::string& name : reported) {
     if (outputs.Named.size() == MaxNamedOutputs) break;
     if (OpensNow(name.c_str())) outputs.Named.push_back(name);
   }
