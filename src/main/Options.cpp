@@ -49,6 +49,8 @@ constexpr std::array OptionTable = {
     OptionRow{"--scale", "N", Hosts::Any, Count{&R::Scale, 1, 16}, "window size as a multiple of 720 x 540"},
     OptionRow{"--fullscreen", "", Hosts::Any, &R::Fullscreen,
               "start the window in full screen (Alt+Enter toggles)"},
+    OptionRow{"--verbose", "", Hosts::Any, &R::Verbose,
+              "after the run, show what the sound and display libraries said"},
     OptionRow{"--help", "", Hosts::Any, Request::Help, "show this help and exit"},
     OptionRow{"--version", "", Hosts::Any, Request::Version, "show the version and exit"},
     OptionRow{"--keys", "SCRIPT", Hosts::Headless, &R::Keys,

@@ -15,6 +15,7 @@ struct ReaderOptions {
   std::string TracePath;
   int64_t Scale = 0;  // 0: the window host picks the largest that fits
   bool Fullscreen = false;
+  bool Verbose = false;  // the libraries' diagnostics on standard error after the run
   std::optional<std::string> Keys, KeysFile, DumpPath, PngPath;
   std::string DumpDirectory = ".";
   int64_t KeyGapMs = 1000;

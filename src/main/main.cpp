@@ -22,6 +22,7 @@
 #include "hosts/window/WindowHost.h"
 #include "main/IssueFolder.h"
 #include "main/Options.h"
+#include "pc/Diagnostics.h"
 #include "shell/Shell.h"
 
 #ifndef ZARPH_VERSION
@@ -96,6 +97,11 @@ int RunHeadless(const ReaderOptions& o, RunSettings settings) {
 }
 
 
+// Once the terminal is the user's again: what the libraries said, as they would have said it.
+void ShowDiagnostics() {
+  for (const std::string& line : KeptDiagnostics()) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 // The host asked for, or the one the surroundings allow when none was.
 ReaderOptions::HostKind ChosenHost(ReaderOptions::HostKind asked) {
   using HostKind = ReaderOptions::HostKind;
@@ -147,6 +153,7 @@ int main(int argc, char** argv) {
       break;
   }
   if (!folderNote.empty()) std::fprintf(stderr, "%s\n", folderNote.c_str());
+  if (options.Verbose) ShowDiagnostics();
   if (AudioOut::OutputLeftOpen()) {
     // A sound output hung and was left open: its thread may be stuck in a write that the
     // usual end of the process would wait for (flushing the output's buffers, say). What is

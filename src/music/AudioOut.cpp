@@ -5,11 +5,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
+
+#include "music/LibraryMessages.h"
+#include "pc/Diagnostics.h"
 
 namespace {
 
@@ -27,15 +33,27 @@ constexpr int MaxChunksPerCallback = 64;
 // longer than this is stuck in the system's write, an output that hangs without failing.
 constexpr std::chrono::milliseconds CloseTimeout{1000};
 
-// Set once an output was left open because it would not close: SDL closes every output it
-// still has when its audio is quit, and would wait for that one's thread for good.
+// An output opens within a driver's handshake with its card or server; one that takes longer
+// is waiting on something that may never come (a sound server that hangs, a file output that
+// is a pipe nobody reads), and is given up, its opening thread left to end when it can.
+constexpr std::chrono::milliseconds OpenTimeout{2000};
+
+// Set once an output was left open because it would not close, or an open was given up: SDL
+// closes every output it still has when its audio is quit, and would wait for that one's
+// thread for good.
 std::atomic<bool> AnOutputWasLeftOpen{false};
+// Set once an open was given up: a sound system that hung once is not asked again, so that no
+// later open holds the program for its timeout too (and SDL's opening keeps its list of
+// devices locked while it waits, so asking for that list would hang).
+std::atomic<bool> AnOpenHung{false};
 
 // SDL's audio, initialised once for the process; quitting it at the end is harmless when a
 // host has quit SDL as a whole already.
 class AudioSubsystem {
  public:
-  AudioSubsystem() : ready_(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {}
+  AudioSubsystem() : ready_((CatchLibraryMessages(), SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)) {
+    if (!ready_) ReportDiagnostic(std::string("SDL: the system's audio does not start: ") + SDL_GetError());
+  }
   ~AudioSubsystem() {
     if (ready_ && !AnOutputWasLeftOpen) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
@@ -119,15 +137,97 @@ bool AudioOut::SystemAudioAvailable() {
   return subsystem.Ready();
 }
 
-std::vector<std::string> AudioOut::NamedOutputs() {
+namespace {
+
+// Format and channels stay fixed (SDL converts behind the callback if it must), so the
+// callback always works in 16-bit stereo; only the rate and buffer size follow the device.
+constexpr int OpenFlags = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE;
+
+// What an opening thread and the program's thread share; the one that ends last frees it.
+struct OpenAttempt {
+  std::mutex Lock;
+  std::condition_variable Finished;
+  bool Done = false;     // guarded by Lock
+  bool GivenUp = false;  // guarded by Lock
+  SDL_AudioDeviceID Id = 0;
+  SDL_AudioSpec Obtained{};
+};
+
+// Opening waits on the driver, which may wait for good (see OpenTimeout), so it runs on a
+// thread of its own and is waited for a bounded time. A device that opens after it was given
+// up is closed by its opening thread: it opened paused, so its callback and `desired`'s data,
+// which may be gone by then, were never used.
+SDL_AudioDeviceID OpenInTime(const char* outputName, const SDL_AudioSpec& desired, SDL_AudioSpec& obtained) {
+  auto attempt = std::make_shared<OpenAttempt>();
+  std::optional<std::string> name;
+  if (outputName != nullptr) name = outputName;
+  try {
+    std::thread([attempt, name = std::move(name), desired] {
+      SDL_AudioSpec got{};
+      const SDL_AudioDeviceID id = SDL_OpenAudioDevice(name ? name->c_str() : nullptr, 0, &desired, &got, OpenFlags);
+      if (id == 0) {
+        ReportDiagnostic("cannot open the audio output " + (name ? "\"" + *name + "\"" : std::string("(default)")) +
+                         ": " + SDL_GetError());  // SDL keeps its error per thread
+      }
+      std::unique_lock lock(attempt->Lock);
+      if (attempt->GivenUp) {
+        lock.unlock();
+        if (id != 0) SDL_CloseAudioDevice(id);
+        return;
+      }
+      attempt->Id = id;
+      attempt->Obtained = got;
+      attempt->Done = true;
+      attempt->Finished.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return 0;  // no thread to spare: no output
+  }
+  std::unique_lock lock(attempt->Lock);
+  if (!attempt->Finished.wait_for(lock, OpenTimeout, [&] { return attempt->Done; })) {
+    attempt->GivenUp = true;
+    AnOpenHung = true;
+    AnOutputWasLeftOpen = true;
+    ReportDiagnostic("the audio output " + (outputName ? "\"" + std::string(outputName) + "\"" : std::string("(default)")) +
+                     " did not open in time; the music stays silent");
+    return 0;
+  }
+  obtained = attempt->Obtained;
+  return attempt->Id;
+}
+
+// The outputs SDL names, in its order.
+std::vector<std::string> ReportedOutputs() {
   std::vector<std::string> names;
-  if (!SystemAudioAvailable()) return names;
   const int count = SDL_GetNumAudioDevices(0);  // -1 when the system cannot tell
-  for (int index = 0; index < count && names.size() < MaxNamedOutputs; ++index) {
+  for (int index = 0; index < count; ++index) {
     const char* name = SDL_GetAudioDeviceName(index, 0);
     names.emplace_back(name != nullptr ? name : "");
   }
   return names;
+}
+
+// Opened and closed at once: SDL cannot tell whether an output would open without opening it.
+bool OpensNow(const char* outputName) {
+  AudioOut trial;
+  const bool opened = trial.Open(outputName, 0, nullptr, [](int16_t*, size_t, int) {});
+  trial.Close();
+  return opened;
+}
+
+}  // namespace
+
+OpeningOutputs AudioOut::OutputsThatOpen() {
+  OpeningOutputs outputs;
+  if (!SystemAudioAvailable() || AnOpenHung) return outputs;
+  // Listed first: an open left hanging holds SDL's list of devices locked for good.
+  const std::vector<std::string> reported = ReportedOutputs();
+  outputs.Default = OpensNow(nullptr);
+  for (const std::string& name : reported) {
+    if (outputs.Named.size() == MaxNamedOutputs) break;
+    if (OpensNow(name.c_str())) outputs.Named.push_back(name);
+  }
+  return outputs;
 }
 
 AudioOut::AudioOut() = default;
@@ -135,7 +235,7 @@ AudioOut::~AudioOut() = default;
 
 bool AudioOut::Open(const char* outputName, int sourceRate, AudioSource source, AudioOverlay overlay) {
   Close();
-  if ((!source && !overlay) || (source && sourceRate <= 0) || !SystemAudioAvailable()) return false;
+  if ((!source && !overlay) || (source && sourceRate <= 0) || !SystemAudioAvailable() || AnOpenHung) return false;
   try {
     auto device = std::make_unique<Device>();
     device->Source = std::move(source);
@@ -150,11 +250,7 @@ bool AudioOut::Open(const char* outputName, int sourceRate, AudioSource source, 
     desired.callback = Device::Callback;
     desired.userdata = device.get();
     SDL_AudioSpec obtained{};
-    // Format and channels stay fixed (SDL converts behind the callback if it must), so the
-    // callback always works in 16-bit stereo; only the rate and buffer size follow the device.
-    const SDL_AudioDeviceID id =
-        SDL_OpenAudioDevice(outputName, 0, &desired, &obtained,
-                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    const SDL_AudioDeviceID id = OpenInTime(outputName, desired, obtained);
     if (id == 0) return false;
     device->Handle.Hold(id);
 
@@ -204,8 +300,7 @@ namespace {
 
 class SdlAudioSystem final : public AudioSystem {
  public:
-  bool Available() override { return AudioOut::SystemAudioAvailable(); }
-  std::vector<std::string> NamedOutputs() override { return AudioOut::NamedOutputs(); }
+  OpeningOutputs OutputsThatOpen() override { return AudioOut::OutputsThatOpen(); }
   std::unique_ptr<AudioOutput> NewOutput() override { return std::make_unique<AudioOut>(); }
 };
 

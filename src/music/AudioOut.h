@@ -12,7 +12,7 @@ class AudioOut final : public AudioOutput {
   static constexpr size_t MaxNamedOutputs = AudioSystem::MaxNamedOutputs;
 
   static bool SystemAudioAvailable();
-  static std::vector<std::string> NamedOutputs();
+  static OpeningOutputs OutputsThatOpen();
 
   AudioOut();
   ~AudioOut() override;

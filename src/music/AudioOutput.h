@@ -27,11 +27,19 @@ class AudioOutput {
   virtual ~AudioOutput() = default;
   // Opens the named output (nullptr: the system's default) and starts pulling `source`, which
   // mixes at `sourceRate` Hz, and `overlay`, when given. Either may be empty, not both.
-  // Closes any output opened before. False when it cannot be opened.
+  // Closes any output opened before. False when it cannot be opened, or does not open in a
+  // bounded time (a sound system that hangs: no output is opened after that).
   virtual bool Open(const char* outputName, int sourceRate, AudioSource source, AudioOverlay overlay) = 0;
   // Stops the pulling and closes the output; once it returns, `source` is no longer called.
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+};
+
+// The outputs of the system that open now: only those are offered, since one that cannot
+// open (no card, a sound server that is not running) would play nothing.
+struct OpeningOutputs {
+  bool Default = false;  // the system's default output
+  std::vector<std::string> Named;  // the named ones, in the system's order
 };
 
 // The system's sound, as a host that has one hands it to the music.
@@ -41,9 +49,8 @@ class AudioSystem {
   static constexpr size_t MaxNamedOutputs = 7;
 
   virtual ~AudioSystem() = default;
-  // Initialises the system's audio the first time it is asked; false when there is none.
-  virtual bool Available() = 0;
-  // The outputs the system names, in its order, at most MaxNamedOutputs; empty without audio.
-  virtual std::vector<std::string> NamedOutputs() = 0;
+  // Tries each output the system has (initialising its audio the first time), at most
+  // MaxNamedOutputs named ones; all empty without audio. Each try is bounded in time.
+  virtual OpeningOutputs OutputsThatOpen() = 0;
   virtual std::unique_ptr<AudioOutput> NewOutput() = 0;
 };

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ struct DeviceEntry {
 
 struct PlayerState {
   MusicOutputs Offered;
+  // The system's outputs that opened when first asked in this run: the device list and the
+  // start both go by it, so that a device number means the output that was listed.
+  std::optional<OpeningOutputs> Opening;
   std::mutex Lock;
   ModulePlayer Module;  // guarded by Lock: the output's thread mixes from it
   // After Module, so that it is closed, and its thread stopped, before Module goes. None
@@ -80,9 +84,20 @@ void Close(const std::unique_ptr<AudioOutput>& output) {
   if (output) output->Close();
 }
 
+const OpeningOutputs& SystemOutputs() {
+  if (!State.Opening) {
+    State.Opening = State.Offered.System != nullptr ? State.Offered.System->OutputsThatOpen() : OpeningOutputs{};
+  }
+  return *State.Opening;
+}
+
 void OpenSpeakerOutput() {
   if (!Speaker.Enabled || Speaker.OwnOutputFailed || !Speaker.OwnOutput || Speaker.OwnOutput->IsOpen() ||
       IsOpen(State.Output)) {
+    return;
+  }
+  if (State.Opening && !State.Opening->Default) {
+    Speaker.OwnOutputFailed = true;  // the default output was tried for the list and did not open
     return;
   }
   Speaker.OwnOutputFailed = !Speaker.OwnOutput->Open(nullptr, 0, nullptr, SpeakerOverlay());
@@ -104,14 +119,11 @@ std::string ConsoleName(const std::string& name) {
 
 std::vector<DeviceEntry> ListDevices() {
   std::vector<DeviceEntry> entries;
-  if (State.Offered.System != nullptr && State.Offered.System->Available()) {
-    entries.push_back({DefaultOutputLetter, DefaultOutputDevice, DefaultOutputName});
-    const std::vector<std::string> names = State.Offered.System->NamedOutputs();
-    for (size_t index = 0; index < names.size(); ++index) {
-      entries.push_back({static_cast<char>(DefaultOutputLetter + 1 + index),
-                         static_cast<uint16_t>(DefaultOutputDevice + 1 + index),
-                         ConsoleName(names[index])});
-    }
+  const OpeningOutputs& system = SystemOutputs();
+  if (system.Default) entries.push_back({DefaultOutputLetter, DefaultOutputDevice, DefaultOutputName});
+  for (size_t index = 0; index < system.Named.size(); ++index) {
+    entries.push_back({static_cast<char>(DefaultOutputLetter + 1 + index),
+                       static_cast<uint16_t>(DefaultOutputDevice + 1 + index), ConsoleName(system.Named[index])});
   }
   if (State.Offered.Null) entries.push_back({NullOutputLetter, NullOutputDevice, NullOutputName});
   entries.push_back({NoSoundLetter, MusicNoSound, NoSoundName});
@@ -151,24 +163,39 @@ uint16_t ReadModuleFile(std::string_view fileName, std::vector<uint8_t>& bytes) 
   return MusicPlaying;
 }
 
+// The output `device` names, as the trace names it; empty for one that is not there.
+std::string OutputName(uint16_t device) {
+  if (device == DefaultOutputDevice) return DefaultOutputName;
+  if (device == NullOutputDevice) return State.Offered.Null ? NullOutputName : "";
+  if (device > LastNamedOutputDevice) return "";
+  const std::vector<std::string>& names = SystemOutputs().Named;
+  const size_t index = static_cast<size_t>(device - DefaultOutputDevice - 1);
+  return index < names.size() ? names[index] : "";
+}
+
 // A system output that cannot be opened leaves the module playing unheard, as on the null
-// output: the program has no way to report it and goes on either way.
-void OpenOutput(uint16_t device, int mixRate) {
-  if (device > LastNamedOutputDevice || !State.Output) return;
-  AudioSource source = [mixRate](int16_t* interleavedStereo, size_t frames) {
-    const std::lock_guard lock(State.Lock);
-    State.Module.Render(interleavedStereo, frames, mixRate);
-  };
-  AudioOverlay overlay = Speaker.Enabled ? SpeakerOverlay() : nullptr;
-  Close(Speaker.OwnOutput);  // the music's output carries the speaker from here on
-  if (device == DefaultOutputDevice) {
-    State.Output->Open(nullptr, mixRate, std::move(source), std::move(overlay));
-  } else {
-    const std::vector<std::string> names = State.Offered.System->NamedOutputs();
-    const size_t index = static_cast<size_t>(device - DefaultOutputDevice - 1);
-    if (index < names.size()) State.Output->Open(names[index].c_str(), mixRate, std::move(source), std::move(overlay));
+// output; the status tells (MusicNoOutput), and the program goes on either way. True when
+// the music is heard, or meant to be silent (the null output, "No sound").
+bool OpenOutput(uint16_t device, int mixRate) {
+  if (device == MusicNoSound) {
+    TraceEvent("music output none");
+    return true;
   }
-  if (Speaker.Hertz != 0) OpenSpeakerOutput();
+  const std::string name = OutputName(device);
+  bool opened = device == NullOutputDevice && !name.empty();
+  if (device <= LastNamedOutputDevice && State.Output && !name.empty()) {
+    AudioSource source = [mixRate](int16_t* interleavedStereo, size_t frames) {
+      const std::lock_guard lock(State.Lock);
+      State.Module.Render(interleavedStereo, frames, mixRate);
+    };
+    AudioOverlay overlay = Speaker.Enabled ? SpeakerOverlay() : nullptr;
+    Close(Speaker.OwnOutput);  // the music's output carries the speaker from here on
+    const char* systemName = device == DefaultOutputDevice ? nullptr : name.c_str();
+    opened = State.Output->Open(systemName, mixRate, std::move(source), std::move(overlay));
+    if (Speaker.Hertz != 0) OpenSpeakerOutput();
+  }
+  TraceEvent("music output %s", opened ? ConsoleName(name).c_str() : "none");
+  return opened;
 }
 
 uint16_t StartPlaying(uint16_t device, uint16_t rate, std::string_view fileName) {
@@ -186,9 +213,9 @@ uint16_t StartPlaying(uint16_t device, uint16_t rate, std::string_view fileName)
         return MusicNotLoaded;
     }
   }
-  OpenOutput(device, std::clamp<int>(rate, ModulePlayer::LowestRate, ModulePlayer::HighestRate));
+  const bool heard = OpenOutput(device, std::clamp<int>(rate, ModulePlayer::LowestRate, ModulePlayer::HighestRate));
   State.Playing = true;
-  return MusicPlaying;
+  return heard ? MusicPlaying : MusicNoOutput;
 }
 
 // Never called with State.Lock held: closing the output waits for a callback that may be
@@ -209,6 +236,7 @@ void MusicConfigure(MusicOutputs outputs) {
   Speaker.OwnOutput.reset();
   State.Output.reset();
   State.Offered = outputs;
+  State.Opening.reset();
   if (outputs.System != nullptr) {
     State.Output = outputs.System->NewOutput();
     Speaker.OwnOutput = outputs.System->NewOutput();

@@ -11,6 +11,9 @@ constexpr uint16_t MusicNoSound = 255;  // the device number of "No sound"
 constexpr uint16_t MusicPlaying = 0;
 constexpr uint16_t MusicNotLoaded = 1;
 constexpr uint16_t MusicAlreadyPlaying = 2;
+// The module plays, unheard: the chosen output did not open. The program goes on, as it does
+// on every status but the three that end it.
+constexpr uint16_t MusicNoOutput = 3;
 constexpr uint16_t MusicOutOfMemory = 4;
 
 void MusicInit();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pc/Diagnostics.h"
 #include "pc/FileHandle.h"
 #include "pc/Machine.h"
 
@@ -14,6 +15,14 @@ namespace {
 TraceState& Trace() { return Connections().Trace; }
 
 int64_t NowMs() { return NowNs() / NsPerMs; }
+
+// What the libraries said since the last event, at the time it is written out: they may say
+// it on any thread, and only the program's thread writes the trace.
+void TraceDiagnostics(FILE* file) {
+  for (const std::string& line : TakeUntracedDiagnostics()) {
+    std::fprintf(file, "%lld diagnostic %s\n", static_cast<long long>(NowMs()), line.c_str());
+  }
+}
 
 }  // namespace
 
@@ -33,6 +42,7 @@ bool CloseTrace(std::string& error) {
   TraceState& trace = Trace();
   if (!trace.File) return true;
   FlushDacTrace();
+  TraceDiagnostics(trace.File.get());
   errno = 0;
   if (CloseWrittenFile(trace.File)) return true;
   error = "cannot write the trace file " + trace.Path + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
@@ -50,6 +60,7 @@ void TraceEvent(const char* format, ...) {
   FILE* file = Trace().File.get();
   if (file == nullptr) return;
   FlushDacTrace();
+  TraceDiagnostics(file);
   std::fprintf(file, "%lld ", static_cast<long long>(NowMs()));
   va_list args;
   va_start(args, format);

@@ -55,7 +55,7 @@ TEST_F(MusicThreadTest, VolumesChangeWhileTheOutputMixes) {
 TEST_F(MusicThreadTest, AnOutputThatCannotOpenLeavesTheMusicPlayingSilently) {
   uint16_t status = 99;
   MusicStart(status, 7, 10000, 0, 4, "ZARPH.003");  // h: an output the system does not have
-  EXPECT_EQ(status, MusicPlaying) << "the program goes on, without sound";
+  EXPECT_EQ(status, MusicNoOutput) << "the program goes on, without sound, and the status says so";
   MusicSetVolumes(0, 0, 0, 0);
   MusicStop();
 }

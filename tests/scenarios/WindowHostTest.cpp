@@ -113,3 +113,21 @@ TEST(WindowHostTest, TheWindowShowsWhatTheHeadlessHostRenders) {
   EXPECT_EQ(Differences(window, headless, FinalCursorColumn, FinalCursorRow), 0) << "the exit logo";
   EXPECT_NE(ReadWholeFile(trace).find(" present\n"), std::string::npos) << "frames shown are traced";
 }
+
+// Without a display the display libraries complain on standard error (the Wayland client
+// about XDG_RUNTIME_DIR) before the window host can say what is wrong; only its own message
+// may be seen, and with --verbose the complaints after it.
+TEST(WindowHostTest, WithoutADisplayOnlyTheProgramsOwnMessageIsShown) {
+  const std::string outputs = "/tmp/zarph-window-nodisplay-" + std::to_string(getpid());
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "--verbose" : "quiet");
+    std::vector<std::string> args = {"env", "-i", "PATH=/usr/bin:/bin", "HOME=/tmp", ZARPH_BINARY, "--window", "--data", "/tmp"};
+    if (verbose) args.push_back("--verbose");
+    EXPECT_EQ(Spawn(args, {}, outputs), 1);
+    const std::string errors = ReadWholeFile(outputs + ".err");
+    EXPECT_EQ(errors.rfind("zarph: cannot open a window", 0), 0u) << errors;
+    EXPECT_EQ(errors.find("XDG_RUNTIME_DIR") != std::string::npos, verbose) << errors;
+  }
+  std::remove((outputs + ".out").c_str());
+  std::remove((outputs + ".err").c_str());
+}

@@ -18,6 +18,7 @@
 
 #include "display/Display.h"
 #include "hosts/HostWithMusic.h"
+#include "hosts/StderrCapture.h"
 #include "music/AudioOut.h"
 #include "pc/Trace.h"
 #include "hosts/terminal/TerminalFrame.h"

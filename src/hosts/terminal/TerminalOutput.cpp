@@ -28,33 +28,3 @@ TerminalSize QueryTerminalSize(int fd) {
   if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return {TextColumns, TextRows};
   return {size.ws_col, size.ws_row};
 }
-
-StderrCapture::StderrCapture() {
-  if (!isatty(STDERR_FILENO)) return;
-  held_.reset(std::tmpfile());
-  if (!held_) return;
-  std::fflush(stderr);
-  saved_ = dup(STDERR_FILENO);
-  if (saved_ < 0 || dup2(fileno(held_.get()), STDERR_FILENO) < 0) {
-    if (saved_ >= 0) close(saved_);
-    saved_ = -1;
-    held_.reset();
-  }
-}
-
-StderrCapture::~StderrCapture() { Release(); }
-
-void StderrCapture::Release() {
-  if (saved_ < 0) return;
-  std::fflush(stderr);
-  dup2(saved_, STDERR_FILENO);
-  close(saved_);
-  saved_ = -1;
-  const int fd = fileno(held_.get());
-  char buffer[4096];
-  ssize_t length = 0;
-  for (off_t at = 0; (length = pread(fd, buffer, sizeof buffer, at)) > 0; at += length) {
-    if (!WriteAll(STDERR_FILENO, std::string_view(buffer, size_t(length)))) break;
-  }
-  held_.reset();
-}

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -24,7 +25,9 @@
 
 #include "display/Display.h"
 #include "hosts/HostWithMusic.h"
+#include "hosts/StderrCapture.h"
 #include "music/AudioOut.h"
+#include "music/LibraryMessages.h"
 #include "music/Music.h"
 #include "display/Png.h"
 #include "display/Renderer.h"
@@ -280,6 +283,18 @@ std::string RunErrorMessage() {
   return message + "\n\n" + RunErrorAdvice(error.Code, GetDataDirectory()) + ".";
 }
 
+// The window's libraries speak on standard error while they look for a display and a GL
+// driver (the Wayland client about a missing runtime folder, Mesa's loader about drivers it
+// tries), ahead of the program's own message when none is found. Mesa is asked to keep quiet
+// unless the user has said otherwise; what the others say is held as diagnostics.
+std::unique_ptr<WindowView> OpenWindowQuietly(const WindowOptions& options) {
+  CatchLibraryMessages();
+  setenv("LIBGL_DEBUG", "quiet", 0);
+  setenv("EGL_LOG_LEVEL", "fatal", 0);
+  StderrCapture capture;
+  return std::make_unique<WindowView>(options);
+}
+
 }  // namespace
 
 int RunWindowHost(const WindowOptions& options, RunSettings settings, const std::function<void()>& entry) {
@@ -292,7 +307,7 @@ int RunWindowHost(const WindowOptions& options, RunSettings settings, const std:
   const bool automated = automation.Script.has_value();
   const std::string finalShot = automation.ShotDirectory.empty() ? "" : "final";
   try {
-    auto view = std::make_unique<WindowView>(options);
+    auto view = OpenWindowQuietly(options);
     SpeakerOutputEnable();
     settings.Outputs.System = &SystemAudio();
     auto host = std::make_unique<WindowHost>(*view, std::move(automation));

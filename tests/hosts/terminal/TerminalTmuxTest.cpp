@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <csignal>
 #include <functional>
 #include <future>
@@ -421,5 +422,82 @@ TEST_F(TerminalTmux, StopsFromOutsideGiveTheTerminalBackOrTakeItAgainOnContinue)
     ExpectRestored(pane);
     EXPECT_EQ(Modes(pane), shellModes);
     unlink(pidFile.c_str());
+  }
+}
+
+// A machine without sound, as over SSH or in a container: SDL's ALSA driver finds no card (on
+// a machine that has one, ALSA_CARD names one that does not exist), or SDL has no driver that
+// works. The list offers no output but "No sound", a letter it does not list is ignored, the
+// exit logo stays on the screen, and the libraries' complaints reach standard error only with
+// --verbose.
+TEST_F(TerminalTmux, AMachineWithoutSoundOffersNoOutputAndKeepsTheExitLogo) {
+  const bool cardPresent = std::filesystem::exists("/dev/snd");
+  const struct {
+    const char* Environment;
+    bool Verbose;
+    const char* Said;  // what --verbose shows
+  } cases[] = {
+      {"SDL_AUDIODRIVER=alsa", false, ""},
+      {"SDL_AUDIODRIVER=alsa", true, "ALSA lib"},
+      {"SDL_AUDIODRIVER=alsa ALSA_CARD=97", false, ""},
+      {"SDL_AUDIODRIVER=no-such-driver", true, "SDL: the system's audio does not start"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Environment) + (c.Verbose ? " --verbose" : ""));
+    if (cardPresent && std::string(c.Environment) == "SDL_AUDIODRIVER=alsa") continue;  // it has sound
+    TmuxPane pane(issue_.Directory(), c.Environment);
+    const std::string errors = issue_.Directory() + "/stderr", trace = issue_.Directory() + "/trace";
+    pane.Type(Command() + (c.Verbose ? " --verbose" : "") + " --trace " + trace + " 2>" + errors + "; echo exit=$?");
+    ASSERT_TRUE(pane.WaitForText("Select an output device :", 10s)) << pane.Screen();
+    const std::string list = pane.Screen();
+    EXPECT_EQ(list.find("a.    "), std::string::npos) << list;
+    EXPECT_EQ(list.find("b.    "), std::string::npos) << list;
+    EXPECT_NE(list.find("j.    No sound"), std::string::npos) << list;
+    pane.Keys({"a", "b"});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(pane.Screen(), list) << "an output that is not listed cannot be picked";
+    pane.Keys({"j"});
+    ASSERT_TRUE(pane.WaitForText("Welcome To Zarph", 15s)) << pane.Screen();
+    pane.Keys({"Left", "Enter"});
+    ASSERT_TRUE(pane.WaitForText("exit=0", 15s)) << pane.Screen();
+    EXPECT_NE(pane.Screen().find("Zarph Magazine Issue #2 · the end"), std::string::npos)
+        << "the exit logo stays: " << pane.Screen();
+    const std::string said = ReadWholeFile(errors);
+    if (c.Verbose) {
+      EXPECT_NE(said.find(c.Said), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(said, "");
+    }
+    const std::string events = ReadWholeFile(trace);
+    EXPECT_NE(events.find(" music devices j\n"), std::string::npos) << TraceTail(trace);
+    EXPECT_NE(events.find(" diagnostic "), std::string::npos) << "the complaints are traced" << TraceTail(trace);
+  }
+}
+
+// A sound system that hangs when an output is opened: SDL's file output is a pipe nobody
+// reads, so its open waits for good. The try before the list is given up, the list offers no
+// system output, and SIGTERM while the output is tried, or Ctrl+C at the prompt, end the run
+// at once with the terminal restored.
+TEST_F(TerminalTmux, AnOutputThatHangsWhenOpenedHoldsNeitherTheListNorTheEnd) {
+  issue_.CopyFrom(ZARPH_CORPUS "/mod/jnb_jump.mod", "ZARPH.003");
+  for (const bool atThePrompt : {false, true}) {
+    SCOPED_TRACE(atThePrompt ? "Ctrl+C at the prompt" : "SIGTERM while the output is tried");
+    const std::string pipePath = issue_.Directory() + (atThePrompt ? "/unread-prompt" : "/unread-term");
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0) << strerror(errno);
+    TmuxPane pane(issue_.Directory(), "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + pipePath);
+    const std::string pidFile = issue_.Directory() + "/pid", errors = issue_.Directory() + "/stderr";
+    pane.Type("sh -c 'echo $$ >" + pidFile + "; exec " + Command() + " 2>" + errors + "'; echo exit=$?");
+    if (atThePrompt) {
+      ASSERT_TRUE(pane.WaitForText("Select an output device :", 10s)) << pane.Screen();
+      EXPECT_EQ(pane.Screen().find("a.    "), std::string::npos) << pane.Screen();
+      pane.Keys({"a", "C-c"});
+      EXPECT_TRUE(pane.WaitForText("exit=130", 5s)) << pane.Screen();
+    } else {
+      ASSERT_TRUE(pane.WaitForText("Zarph Magazine Issue #2", 10s)) << pane.Screen();
+      kill(pid_t(std::stol(ReadWholeFile(pidFile))), SIGTERM);
+      EXPECT_TRUE(pane.WaitForText("exit=143", 5s)) << pane.Screen();
+    }
+    ExpectRestored(pane);
+    EXPECT_EQ(ReadWholeFile(errors), "");
   }
 }
