@@ -1,5 +1,6 @@
 // zarph: the reader of Zarph Magazine Issue #2. The options choose and tune the host that
 // shows the emulated PC; the program itself takes none.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,9 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,15 +46,49 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A script typed by hand is a few kilobytes; more is a file given by mistake (an image, a log,
+// a device that never ends), which would otherwise be read into memory whole.
+constexpr off_t KeysFileLimitMiB = 1;
+constexpr off_t KeysFileLimitBytes = KeysFileLimitMiB << 20;
+
+const char* KindOfFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";
+}
+
 std::string ReadKeysFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    UsageError("cannot read the key script file " + path + ": " + std::strerror(errno) +
-               "; give --keys-file a file that exists, or the script itself with --keys");
+  const std::string what = "the key script file " + path;
+  const std::string limit = std::to_string(KeysFileLimitMiB) + " MiB";
+  const std::string remedy = "; give --keys-file a regular file of at most " + limit + ", or the script itself with --keys";
+  // Without O_NONBLOCK, opening a pipe that nobody writes would wait here for ever.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) UsageError("cannot read " + what + ": " + std::strerror(errno) + remedy);
+  struct stat info {};
+  std::string error;
+  if (fstat(fd, &info) != 0) {
+    error = "cannot read " + what + ": " + std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    error = what + " is " + KindOfFile(info.st_mode);
+  } else if (info.st_size > KeysFileLimitBytes) {
+    error = what + " is larger than " + limit + " (" + std::to_string(info.st_size) + " bytes)";
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
+  std::string text;
+  // Read one byte past the limit: the file may have grown since fstat.
+  while (error.empty() && text.size() <= size_t(KeysFileLimitBytes)) {
+    char block[65536];
+    const ssize_t got = read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = "cannot read " + what + ": " + std::strerror(errno);
+    if (got <= 0) break;
+    text.append(block, size_t(got));
+  }
+  if (error.empty() && text.size() > size_t(KeysFileLimitBytes)) error = what + " is larger than " + limit;
+  if (close(fd) != 0 && error.empty()) error = "cannot read " + what + ": " + std::strerror(errno);
+  if (!error.empty()) UsageError(error + remedy);
+  return text;
 }
 
 // A dump or picture asked for that could not be written; the run itself is not affected.

@@ -63,6 +63,10 @@ void HostIdlePoll() {
   CurrentHost().IdlePoll();
 }
 
+void CheckForQuit() {
+  if (Host* host = AttachedHostOrNone()) host->Poll();
+}
+
 void ResetMachine(uint32_t heapBytes) {
   // Built anew where it is: everything zero or at its default, and no megabyte to allocate.
   const uint64_t heapGeneration = Pc->State.Heap.Generation;

@@ -51,6 +51,12 @@ class Host {
   virtual void WaitUntil(int64_t deadlineNs, bool wakeOnKey) = 0;
   // The program polls the keyboard and found nothing: wait a little, or until a key comes.
   virtual void IdlePoll() = 0;
+  // Long work of the program that does not wait (a picture decoded from a huge file) lets
+  // the host look at its events between blocks, through CheckForQuit: a pending quit, signal
+  // or window close ends the run here by throwing ProgramExit. No time passes on the host's
+  // clock and no key is taken, so what the program computes and what it traces are
+  // unchanged; a host with nothing to look at keeps this default.
+  virtual void Poll() {}
 
   // What the machine asks of the sound side of its host. A host without sound keeps these
   // defaults, which do nothing.

@@ -58,6 +58,10 @@ void ToneOn(uint16_t hertz);
 void ToneOff();
 bool KeyAvailable();
 uint8_t ReadKeyChar();  // waits; an extended key gives 0, then its scan code
+// Long work calls this between its blocks, so that a quit asked for meanwhile (a signal, a
+// closed window) ends the run without waiting for the work's end. It lets no time pass, takes
+// no key and counts as no wait, so the work's results are the same whether it is called or not.
+void CheckForQuit();
 
 // ---- Ports and BIOS ----------------------------------------------------------------------
 

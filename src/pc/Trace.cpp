@@ -24,6 +24,19 @@ void TraceDiagnostics(FILE* file) {
   }
 }
 
+std::string CannotWrite(const std::string& path, int error) {
+  return "cannot write the trace file " + path + (error != 0 ? std::string(": ") + std::strerror(error) : "");
+}
+
+// After a write the stream refused, nothing more is written: what follows could not be
+// trusted to reach the file in order, and each later write would only fail again.
+void StopOnFailedWrite(TraceState& trace) {
+  if (std::ferror(trace.File.get()) == 0) return;
+  trace.Failure = CannotWrite(trace.Path, errno);
+  trace.Run = {};
+  std::fclose(trace.File.release());  // the stream has failed already; its close can tell no more
+}
+
 }  // namespace
 
 bool OpenTrace(const std::string& path, std::string& error) {
@@ -35,17 +48,24 @@ bool OpenTrace(const std::string& path, std::string& error) {
   Trace().File = std::move(file);
   Trace().Path = path;
   Trace().Run = {};
+  Trace().Failure.clear();
   return true;
 }
 
 bool CloseTrace(std::string& error) {
   TraceState& trace = Trace();
+  if (!trace.Failure.empty()) {
+    error = std::move(trace.Failure);
+    trace.Failure.clear();
+    return false;
+  }
   if (!trace.File) return true;
   FlushDacTrace();
+  if (!trace.File) return CloseTrace(error);  // that write failed
   TraceDiagnostics(trace.File.get());
   errno = 0;
   if (CloseWrittenFile(trace.File)) return true;
-  error = "cannot write the trace file " + trace.Path + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
+  error = CannotWrite(trace.Path, errno);
   return false;
 }
 
@@ -57,9 +77,9 @@ void CloseTrace() {
 bool Tracing() { return Trace().File != nullptr; }
 
 void TraceEvent(const char* format, ...) {
+  FlushDacTrace();  // may find the file full and stop the trace
   FILE* file = Trace().File.get();
   if (file == nullptr) return;
-  FlushDacTrace();
   TraceDiagnostics(file);
   std::fprintf(file, "%lld ", static_cast<long long>(NowMs()));
   va_list args;
@@ -67,6 +87,7 @@ void TraceEvent(const char* format, ...) {
   std::vfprintf(file, format, args);
   va_end(args);
   std::fputc('\n', file);
+  StopOnFailedWrite(Trace());
 }
 
 void TraceDacIndex() { FlushDacTrace(); }
@@ -85,4 +106,5 @@ void FlushDacTrace() {
   trace.Run = {};
   std::fprintf(trace.File.get(), "%lld dac %u %d\n", static_cast<long long>(run.StartMs),
                unsigned(run.First), run.Count);
+  StopOnFailedWrite(trace);
 }

@@ -19,10 +19,13 @@ struct TraceState {
   FileHandle File;
   std::string Path;
   DacTraceRun Run;
+  // Why the trace stopped during the run, for its close to report; empty while it goes on.
+  std::string Failure;
 };
 
 bool OpenTrace(const std::string& path, std::string& error);
 // Ends the trace; false, with `error` set, when the file did not take all of it (a full disk).
+// A write that fails during the run stops the trace there, and its close reports that.
 bool CloseTrace(std::string& error);
 // Ends the trace where a failure to write it has nowhere to go (a run ending by an exception).
 void CloseTrace();

@@ -80,6 +80,7 @@ int16_t LoadPicture(std::string_view fileName) {
     if (position > dataEnd) length -= position - dataEnd;
     DecodeBlock(buffer.Data(), uint16_t(std::max<int64_t>(length, 0)));
     if (got == 0 || file.AtEnd() || position >= dataEnd) break;
+    CheckForQuit();  // a file of gigabytes takes seconds: a quit must not wait for its end
   }
 
   CheckIo(file, file.Seek(uint32_t(dataEnd)));

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -40,4 +42,36 @@ TEST(FileHandle, ClosingAWrittenFileReportsWhatDidNotReachIt) {
   FileHandle null(std::fopen("/dev/null", "w"));
   std::fputs("taken", null.get());
   EXPECT_TRUE(CloseWrittenFile(null));
+}
+
+// A disk that fills during the run: the trace stops at the first write it refuses instead of
+// failing again at every event, and its close still reports why.
+TEST(TraceFile, AWriteThatFailsDuringTheRunStopsTheTrace) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::string error;
+  ASSERT_TRUE(OpenTrace("/dev/full", error)) << error;
+  // Enough events to fill the stream's buffer several times over, so that it is written.
+  for (int i = 0; i < 10000 && Tracing(); ++i) TraceEvent("key %d", i);
+  EXPECT_FALSE(Tracing()) << "tracing stopped at the failed write";
+  TraceEvent("key %d", -1);  // nothing to write to, and no harm
+  EXPECT_FALSE(CloseTrace(error));
+  EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+  EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
+  error.clear();
+  EXPECT_TRUE(CloseTrace(error)) << "reported once: " << error;
+}
+
+// A run of DAC writes is written out ahead of the next event; when that is the write the
+// full disk refuses, the event must not be written to the stream just closed.
+TEST(TraceFile, AFailedWriteOfADacRunStopsTheTraceBeforeTheNextEvent) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::string error;
+  ASSERT_TRUE(OpenTrace("/dev/full", error)) << error;
+  for (int i = 0; i < 10000 && Tracing(); ++i) {
+    TraceDacEntryWritten(uint8_t(i));
+    TraceEvent("key %d", i);
+  }
+  EXPECT_FALSE(Tracing());
+  EXPECT_FALSE(CloseTrace(error));
+  EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
 }

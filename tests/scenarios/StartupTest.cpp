@@ -1,9 +1,14 @@
 // The program's start as a user meets it: the title, the device choice and the music start.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "support/RunZarph.h"
@@ -143,6 +148,51 @@ TEST(Startup, BadOptionsAreRefusedBeforeAnythingRuns) {
     EXPECT_EQ(run.ExitCode, 2) << c.Message;
     EXPECT_NE(run.Stderr.find(c.Message), std::string::npos) << run.Stderr;
     EXPECT_TRUE(run.Trace.empty()) << "nothing ran";
+  }
+}
+
+// A key script file is read whole before the run: what is not a regular file of a sane size
+// (a directory, an endless device, a pipe nobody writes, a huge file) is refused at once.
+TEST(Startup, KeyScriptFilesThatCannotBeScriptsAreRefused) {
+  ScratchIssue issue;
+  const std::string huge = issue.Directory() + "/huge-keys.txt";
+  // Blanks and then a valid key: read whole, it would pass as the script "j".
+  std::ofstream(huge, std::ios::binary) << std::string(2 << 20, ' ') << "j";
+  const std::string pipe = issue.Directory() + "/keys-pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+  struct Case {
+    std::string File, Why;
+  };
+  const Case cases[] = {
+      {issue.Directory(), "is a directory"},
+      {"/dev/zero", "is a device"},
+      {pipe, "is a pipe"},
+      {huge, "is larger than 1 MiB"},
+      {issue.Directory() + "/missing", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    const ZarphRun run = issue.Run({"--keys-file", c.File});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_NE(run.Stderr.find("the key script file " + c.File), std::string::npos) << run.Stderr;
+    EXPECT_NE(run.Stderr.find(c.Why), std::string::npos) << run.Stderr;
+    EXPECT_TRUE(run.Trace.empty()) << "nothing ran";
+  }
+  const std::string keys = issue.Directory() + "/keys.txt";
+  std::ofstream(keys, std::ios::binary) << "j +500";
+  EXPECT_EQ(issue.Run({"--keys-file", keys}).ExitCode, 125) << "a script file is read";
+}
+
+// The manual's promise for a trace that cannot be written: the run ends with status 2 and
+// says which file, whether the disk refused it during the run or at its end.
+TEST(Startup, ATraceThatCannotBeWrittenEndsWithStatusTwo) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ScratchIssue issue;
+  for (const char* keys : {"j", "j <Enter> <Esc> <Right> <Enter> x <Left> <Enter> +9000"}) {
+    SCOPED_TRACE(keys);
+    const ZarphRun run = issue.Run({"--keys", keys, "--trace", "/dev/full"});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_NE(run.Stderr.find("cannot write the trace file /dev/full"), std::string::npos) << run.Stderr;
   }
 }
 

@@ -7,8 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <future>
 #include <sstream>
 
 #include "display/Png.h"
@@ -130,4 +135,54 @@ TEST(WindowHostTest, WithoutADisplayOnlyTheProgramsOwnMessageIsShown) {
   }
   std::remove((outputs + ".out").c_str());
   std::remove((outputs + ".err").c_str());
+}
+
+namespace {
+
+// Whether process `pid` has a file open whose path ends in `name`.
+bool HoldsOpen(pid_t pid, const std::string& name) {
+  std::error_code ignored;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+    const std::string target = std::filesystem::read_symlink(fd.path(), ignored).string();
+    if (target.size() >= name.size() && target.compare(target.size() - name.size(), name.size(), name) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// An intro of 2 GiB, its header kept and the rest a hole, takes many seconds to decode without
+// a wait of the program. SIGTERM, which SDL turns into the window's close, ends the run at the
+// next block instead of at the decode's end.
+TEST(WindowHostTest, TermDuringTheDecodeOfAHugeIntroEndsTheRunPromptly) {
+  if (!OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (Debian's xvfb package)";
+  using namespace std::chrono_literals;
+  ScratchIssue issue;
+  std::string header(128, '\0');
+  header[0] = 0x0A, header[1] = 5, header[2] = 1, header[3] = 8;
+  issue.Put("ZARPH.001", header);
+  const std::string intro = issue.Directory() + "/data/ZARPH.001";
+  ASSERT_EQ(truncate(intro.c_str(), off_t(2) << 30), 0) << std::strerror(errno);
+  const std::string pidFile = issue.Directory() + "/pid";
+  const std::string command = "echo $$ >" + pidFile + "; exec " + ZARPH_BINARY + " --window --data " +
+                              issue.Directory() + "/data";
+  auto run = std::async(std::launch::async, [&] {
+    return Spawn({"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "sh", "-c", command},
+                 {"SDL_AUDIODRIVER=dummy", "ZARPH_WINDOW_KEYS=j +60000", "LSAN_OPTIONS=exitcode=0"},
+                 issue.Directory() + "/window");
+  });
+  pid_t pid = 0;
+  for (auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
+    if (pid == 0 && std::filesystem::exists(pidFile)) pid = pid_t(std::atol(ReadWholeFile(pidFile).c_str()));
+    if (pid > 0 && HoldsOpen(pid, "/ZARPH.001")) break;
+    if (run.wait_for(20ms) == std::future_status::ready) break;
+  }
+  ASSERT_TRUE(pid > 0 && HoldsOpen(pid, "/ZARPH.001")) << "the intro's decode began: "
+                                                        << ReadWholeFile(issue.Directory() + "/window.err");
+  kill(pid, SIGTERM);
+  // Far less than the decode takes (over ten seconds), far more than a block (a millisecond).
+  EXPECT_EQ(run.wait_for(3s), std::future_status::ready) << "the decode held the close";
+  EXPECT_EQ(run.get(), 0) << ReadWholeFile(issue.Directory() + "/window.err");
 }

@@ -192,3 +192,57 @@ TEST_F(PictureLoaderTest, TheFileIsClosedAndTheBufferFreedOnEveryStatus) {
   EXPECT_EQ(frees, 3);
   EXPECT_EQ(HeapFreeBytes(), freeBefore);
 }
+
+namespace {
+
+// A host whose user asks to quit after `pollsBeforeQuit` looks at its events; its clock stands.
+class QuittingHost final : public Host {
+ public:
+  explicit QuittingHost(int pollsBeforeQuit) : pollsBeforeQuit_(pollsBeforeQuit) {}
+  int64_t NowNs() override { return 0; }
+  void WaitUntil(int64_t, bool) override {}
+  void IdlePoll() override {}
+  void Poll() override {
+    if (++polls_ > pollsBeforeQuit_) throw ProgramExit{QuitCode};
+  }
+  int Polls() const { return polls_; }
+  static constexpr int QuitCode = 143;
+
+ private:
+  int pollsBeforeQuit_;
+  int polls_ = 0;
+};
+
+}  // namespace
+
+// A picture of gigabytes decodes for seconds without a wait: a quit asked for meanwhile ends
+// the run between two blocks, and a host that is looked at changes nothing in the picture.
+TEST_F(PictureLoaderTest, TheHostIsLookedAtBetweenBlocksAndMayEndTheDecode) {
+  // Two blocks of single pixels, 1s then 2s.
+  std::string stream(PictureReadBufferSize, '\x01');
+  stream += std::string(PageBytes - PictureReadBufferSize, '\x02');
+  const std::string file = Pcx(stream);
+  ASSERT_EQ(Load(file), PictureLoaded);
+  const uint8_t* page = MemBlock(GraphicsSegment, 0, PageBytes);
+  const std::vector<uint8_t> undisturbed(page, page + PageBytes);
+
+  std::memset(MemBlock(GraphicsSegment, 0, PageBytes), 0, PageBytes);
+  QuittingHost patient(1000);
+  AttachHost(&patient);
+  ASSERT_EQ(Load(file), PictureLoaded);
+  EXPECT_GE(patient.Polls(), 1) << "looked at between the blocks";
+  EXPECT_EQ(0, std::memcmp(MemBlock(GraphicsSegment, 0, PageBytes), undisturbed.data(), PageBytes));
+
+  std::memset(MemBlock(GraphicsSegment, 0, PageBytes), 0, PageBytes);
+  QuittingHost quitting(0);
+  AttachHost(&quitting);
+  int code = -1;
+  try {
+    Load(file);
+  } catch (const ProgramExit& exit) {
+    code = exit.Code;
+  }
+  EXPECT_EQ(code, QuittingHost::QuitCode);
+  EXPECT_EQ(Pixel(0), 1) << "the first block was decoded";
+  EXPECT_EQ(Pixel(PictureReadBufferSize), 0) << "the second was not";
+}

@@ -49,6 +49,7 @@ class TerminalHost final : public HostWithMusic {
   int64_t NowNs() override;
   void WaitUntil(int64_t deadlineNs, bool wakeOnKey) override;
   void IdlePoll() override;
+  void Poll() override;
   // Draws the display as the run left it and gives the terminal back below it.
   void Leave();
 
@@ -115,6 +116,13 @@ void TerminalHost::WaitUntil(int64_t deadlineNs, bool wakeOnKey) {
 // nothing meanwhile, and the wait still shows frames and blinks. The bound is a safety net
 // for a loop that also counts on time passing between its polls.
 void TerminalHost::IdlePoll() { WaitUntil(NowNs() + IdlePollLongestNs, true); }
+
+// Only the ending signals are looked at (Ctrl+C comes as SIGINT); keys stay with the terminal
+// until the next wait, since the program reads none meanwhile.
+void TerminalHost::Poll() {
+  if (ending_) return;
+  if (const int signal = signals_.EndSignal()) End(ExitSignalBase + signal);
+}
 
 void TerminalHost::Leave() {
   if (!Ready() || left_) return;

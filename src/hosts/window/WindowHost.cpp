@@ -44,6 +44,9 @@ namespace {
 constexpr int64_t FineSleepNs = 2 * NsPerMs;
 // A keyboard poll that finds nothing returns at the latest after this, keys or not.
 constexpr int64_t IdlePollLimitNs = 1000 * NsPerMs;
+// How often long work looks for a close: well within the tenth of a second a person notices,
+// and seldom enough that asking the display server costs the work nothing.
+constexpr int64_t QuitCheckNs = 10 * NsPerMs;
 
 int64_t FrameStart(int64_t frame) { return frame * FrameNs; }
 
@@ -66,6 +69,7 @@ class WindowHost final : public HostWithMusic {
   }
   void WaitUntil(int64_t deadlineNs, bool wakeOnKey) override { Wait(deadlineNs, wakeOnKey); }
   void IdlePoll() override { Wait(NowNs() + IdlePollLimitNs, true); }
+  void Poll() override;
 
   // Shows what the machine shows now, retrace or not: before a screenshot, and at the end.
   void ShowNow();
@@ -98,8 +102,19 @@ class WindowHost final : public HostWithMusic {
   bool dropText_ = false;       // the key just pressed was taken whole; its text is not typed
   uint8_t textScanCode_ = 0;    // the key whose text comes next
   size_t nextScriptKey_ = 0;
+  int64_t quitCheckedNs_ = 0;
   std::string stopMessage_;
 };
+
+// Only a close (or SIGINT and SIGTERM, which SDL makes one) is looked for; keys and the
+// window's other events stay queued in order for the next wait.
+void WindowHost::Poll() {
+  const int64_t now = NowNs();
+  if (now - quitCheckedNs_ < QuitCheckNs) return;
+  quitCheckedNs_ = now;
+  SDL_PumpEvents();
+  if (SDL_HasEvent(SDL_QUIT)) throw ProgramExit{0};
+}
 
 void WindowHost::Wait(int64_t deadlineNs, bool wakeOnKey) {
   CaptureDisplay(state_, NowNs());

@@ -501,3 +501,28 @@ TEST_F(TerminalTmux, AnOutputThatHangsWhenOpenedHoldsNeitherTheListNorTheEnd) {
     EXPECT_EQ(ReadWholeFile(errors), "");
   }
 }
+
+// An intro of 2 GiB, its header kept and the rest a hole: decoding it takes many seconds
+// without a wait of the program. A SIGTERM meanwhile ends the run at the next block, not
+// at the decode's end, and the terminal is restored.
+TEST_F(TerminalTmux, TermDuringTheDecodeOfAHugeIntroEndsTheRunPromptly) {
+  std::string header(128, '\0');
+  header[0] = 0x0A, header[1] = 5, header[2] = 1, header[3] = 8;
+  issue_.Put("ZARPH.001", header);
+  const std::string intro = issue_.Directory() + "/data/ZARPH.001";
+  ASSERT_EQ(truncate(intro.c_str(), off_t(2) << 30), 0) << strerror(errno);
+  TmuxPane pane(issue_.Directory(), "COLORTERM=truecolor");
+  const std::string pidFile = issue_.Directory() + "/pid", trace = issue_.Directory() + "/trace";
+  pane.Type("sh -c 'echo $$ >" + pidFile + "; exec " + Command() + " --trace " + trace + "'; echo exit=$?");
+  ASSERT_TRUE(pane.WaitForText("Select an output device :", 10s)) << pane.Screen();
+  pane.Keys({"j"});  // the intro's decode begins at once
+  std::this_thread::sleep_for(500ms);
+  kill(pid_t(std::stol(ReadWholeFile(pidFile))), SIGTERM);
+  // Far less than the decode takes (over ten seconds), far more than a block (a millisecond).
+  EXPECT_TRUE(pane.WaitForText("exit=143", 3s)) << "the decode held the signal: " << pane.Screen();
+  ASSERT_TRUE(pane.WaitForText("exit=", 60s));
+  const std::string events = ReadWholeFile(trace);
+  EXPECT_NE(events.find(" open ZARPH.001\n"), std::string::npos) << events;
+  EXPECT_NE(events.find(" exit 143\n"), std::string::npos) << TraceTail(trace);
+  ExpectRestored(pane);
+}
