@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "issuelib/PngFiles.h"
 #include "support/IssueTool.h"
 #include "support/RunZarph.h"
 #include "support/MenuTour.h"
@@ -219,4 +220,28 @@ TEST(ZarphIssue, CheckNamesWhatIsWrongWithTheTitlesFile) {
     EXPECT_EQ(run.ExitCode, 1) << d.What << ": " << run.Output;
     EXPECT_NE(run.Output.find(d.Fault), std::string::npos) << d.What << ": " << run.Output;
   }
+}
+
+// An extracted picture is the frame the reader shows for it once faded in: the same pixels
+// in the same colours, its palette widened to eight bits as the reader's display widens it.
+TEST(ZarphIssue, ExtractedPicturesAreTheFramesTheReaderShows) {
+  ScratchCopy copy;
+  const ToolRun extract = Tool({"extract", copy.Issue(), copy.Path("sources")});
+  ASSERT_EQ(extract.ExitCode, 0) << extract.Output;
+  // The VGA menu is the fourth; its first item shows record 0, and 2 s is past the fade.
+  const std::string shown = copy.Path("shown.png");
+  int status = 0;
+  ProcessOutput({ZARPH_BINARY, "--headless", "--data", copy.Issue(), "--png", shown, "--keys",
+                 "j +5000 <Right> <Right> <Right> <Enter> +2000"},
+                status, true);
+  ASSERT_EQ(status, 125);
+  PngPicture reader, extracted;
+  std::string error;
+  ASSERT_TRUE(ReadPng(shown, reader, error)) << error;
+  ASSERT_TRUE(ReadPng(copy.Path("sources/pictures/vdf0.png"), extracted, error)) << error;
+  ASSERT_EQ(reader.Width, extracted.Width);
+  ASSERT_EQ(reader.Height, extracted.Height);
+  size_t differing = 0;
+  for (size_t i = 0; i < reader.Rgb.size(); ++i) differing += reader.Rgb[i] != extracted.Rgb[i];
+  EXPECT_EQ(differing, 0u) << "of " << reader.Rgb.size() << " pixels";
 }
