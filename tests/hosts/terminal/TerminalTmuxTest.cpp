@@ -1,6 +1,8 @@
 // The terminal host as a person meets it: zarph --terminal in a tmux pane of 80 × 25, keys
 // sent to it, its screen read back. Skipped where tmux is missing.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,9 +40,12 @@ class TmuxPane {
  public:
   TmuxPane(const std::string& directory, const std::string& environment, const std::string& shell = "sh")
       : socket_(directory + "/tmux-" + std::to_string(++Count)) {
+    // A sanitizer build's leak check keeps its suppressions of the system libraries' leaks.
+    const char* leakOptions = std::getenv("LSAN_OPTIONS");
+    const std::string sanitizer = leakOptions ? " LSAN_OPTIONS='" + std::string(leakOptions) + "'" : "";
     Tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "pane",
-          "env -i PATH=/usr/bin:/bin HOME=/tmp TERM=screen SDL_AUDIODRIVER=dummy " + environment + " PS1='ready> ' " +
-              shell});
+          "env -i PATH=/usr/bin:/bin HOME=/tmp TERM=screen SDL_AUDIODRIVER=dummy" + sanitizer + " " + environment +
+              " PS1='ready> ' " + shell});
     WaitFor([](const std::string& screen) { return screen.find("ready>") != std::string::npos; }, 5s);
   }
   ~TmuxPane() {
@@ -459,7 +464,7 @@ TEST_F(TerminalTmux, AMachineWithoutSoundOffersNoOutputAndKeepsTheExitLogo) {
     pane.Keys({"j"});
     ASSERT_TRUE(pane.WaitForText("Welcome To Zarph", 15s)) << pane.Screen();
     pane.Keys({"Left", "Enter"});
-    ASSERT_TRUE(pane.WaitForText("exit=0", 15s)) << pane.Screen();
+    ASSERT_TRUE(pane.WaitForText("exit=0", 15s)) << pane.Screen() << ReadWholeFile(errors);
     EXPECT_NE(pane.Screen().find("Zarph Magazine Issue #2 · the end"), std::string::npos)
         << "the exit logo stays: " << pane.Screen();
     const std::string said = ReadWholeFile(errors);
