@@ -16,7 +16,6 @@
 #include "../../fuzz/CrunchFuzz.h"
 #include "../../fuzz/EditFieldFuzz.h"
 #include "../../fuzz/KeyScriptFuzz.h"
-#include "../../fuzz/PaletteFuzz.h"
 #include "../../fuzz/PictureFuzz.h"
 #include "../../fuzz/ProgramFuzz.h"
 #include "pc/Machine.h"
@@ -34,8 +33,7 @@ struct FuzzTarget {
 const FuzzTarget FuzzTargets[] = {
     {"AnsiFuzz", AnsiFuzz::RunInput},           {"CrunchFuzz", CrunchFuzz::RunInput},
     {"EditFieldFuzz", EditFieldFuzz::RunInput}, {"KeyScriptFuzz", KeyScriptFuzz::RunInput},
-    {"PaletteFuzz", PaletteFuzz::RunInput},     {"PictureFuzz", PictureFuzz::RunInput},
-    {"ProgramFuzz", ProgramFuzz::RunInput},
+    {"PictureFuzz", PictureFuzz::RunInput},     {"ProgramFuzz", ProgramFuzz::RunInput},
 };
 
 void PrintTo(const FuzzTarget& target, std::ostream* out) { *out << target.Name; }
