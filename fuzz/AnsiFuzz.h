@@ -26,9 +26,7 @@ inline void ResetForInput() {
 }
 
 inline void RunInput(const uint8_t* data, size_t size) {
-  // The scratch machine's clock lies far beyond what a campaign can use up, though every bell
-  // lets 200 ms of it pass.
-  ScratchMachine::Get().Reset();
+  ScratchMachine::Get().Reset();  // its host's time limits lie far beyond any campaign's
   ResetForInput();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   // The first byte, when there is one, picks the line lengths, so that sequences are also

@@ -21,6 +21,11 @@
 #include "hosts/headless/HeadlessHost.h"
 #include "vga/Vga.h"
 
+// The headless host's limits: the clock is virtual and every bell lets 200 ms pass, so this
+// lies far beyond what a fuzzing campaign can use up while staying clear of overflow in
+// nanoseconds.
+constexpr int64_t FarFutureMs = INT64_MAX / NsPerMs / 2;
+
 // Where a run can have written the machine's memory: from address 0 (interrupt vectors, BIOS
 // data, the data segment) up to the higher of the data segment's and the heap's highest ends,
 // and the video memory. Nothing of the program's addresses the rest.
@@ -91,8 +96,8 @@ class ScratchMachine {
  private:
   ScratchMachine() {
     HeadlessOptions options;
-    options.Script.EndMs = INT64_MAX / NsPerMs / 2;
-    options.MaxTimeMs = INT64_MAX / NsPerMs / 2;
+    options.Script.EndMs = FarFutureMs;
+    options.MaxTimeMs = FarFutureMs;
     host_ = std::make_unique<HeadlessHost>(std::move(options));
     // A folder in memory where there is one: a file system on disk flushes every file that
     // is written anew, thousands of times a second.
