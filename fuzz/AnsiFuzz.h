@@ -5,30 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "ansi/Ansi.h"
-#include "pc/Machine.h"
-#include "pc/Platform.h"
-#include "hosts/headless/HeadlessHost.h"
+#include "support/ScratchMachine.h"
 
 namespace AnsiFuzz {
 
 constexpr size_t LineCapacity = 255;
-// The clock is virtual and every bell lets 200 ms pass, so the limits lie far beyond what a
-// fuzzing campaign can use up while staying clear of overflow in nanoseconds.
-constexpr int64_t FarFutureMs = INT64_MAX / NsPerMs / 2;
-
-inline HeadlessHost& FuzzHost() {
-  static std::unique_ptr<HeadlessHost> host = [] {
-    HeadlessOptions options;
-    options.Script.EndMs = FarFutureMs;
-    options.MaxTimeMs = FarFutureMs;
-    return std::make_unique<HeadlessHost>(std::move(options));
-  }();
-  return *host;
-}
 
 // Every input starts from the state the program is in after start-up, on a blank screen.
 inline void ResetForInput() {
@@ -42,13 +26,7 @@ inline void ResetForInput() {
 }
 
 inline void RunInput(const uint8_t* data, size_t size) {
-  static bool started = false;
-  // Attached for every input: in the tests' binary other tests attach hosts of their own.
-  AttachHost(&FuzzHost());
-  if (!started) {
-    ResetMachine();
-    started = true;
-  }
+  ScratchMachine::Get().Reset();  // its host's time limits lie far beyond any campaign's
   ResetForInput();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   // The first byte, when there is one, picks the line lengths, so that sequences are also

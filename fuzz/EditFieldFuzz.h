@@ -12,9 +12,8 @@
 #include <string_view>
 
 #include "lineedit/LineEdit.h"
-#include "pc/Machine.h"
 #include "pc/Platform.h"
-#include "hosts/headless/HeadlessHost.h"
+#include "support/ScratchMachine.h"
 
 namespace EditFieldFuzz {
 
@@ -117,8 +116,8 @@ inline void EditOnce(ShortString<255>& text, const FieldSetup& setup) {
 inline bool KeysWaiting() { return Machine().KeyCount > 0 || Machine().HasPendingScanCode; }
 
 inline void RunInput(const uint8_t* data, size_t size) {
+  ScratchMachine::Get().Reset();
   AttachHost(&FuzzHost());
-  ResetMachine();
   Input input{data, size};
   const uint8_t machineChoice = input.Next();
   if (machineChoice & 1) Machine().EquipmentWord = MonoEquipmentWord;

@@ -83,6 +83,9 @@ struct HeapState {
   std::vector<FreeRun> FreeRuns;
   std::vector<PlacedData> Placed;
   uint32_t NextDataParagraph = 0;
+  // The end of the highest block ever taken, in paragraphs: no block of the run reaches past
+  // it, so the heap's memory above it is as the power-on left it.
+  uint32_t HighestTakenEnd = 0;
   // Counts the heaps of the runs: a block of an earlier run's heap is only forgotten.
   uint64_t Generation = 0;
 };
@@ -106,8 +109,9 @@ struct RunErrorReport {
   std::string Reason;
 };
 
-struct MachineState {
-  std::array<uint8_t, MemorySize> Memory{};
+// Everything of the machine but its memory: small enough to copy whole, where the megabyte
+// is copied only where it may have changed (the fuzz targets' restore between inputs).
+struct MachineDevices {
   std::array<DacEntry, DacEntries> Dac{};
   uint8_t Mode = TextMode80x25;
   uint16_t CursorShape = DefaultCursorShape;
@@ -134,6 +138,10 @@ struct MachineState {
   HeapState Heap;
   PollState Polls;
   RunErrorReport LastError;
+};
+
+struct MachineState : MachineDevices {
+  std::array<uint8_t, MemorySize> Memory{};
 };
 
 // What the machine is connected to, kept when it is powered on again: the host that shows it,

@@ -39,6 +39,7 @@ uint32_t TakeParagraphs(uint32_t size) {
     if (run->End - run->Start < wanted) continue;
     const uint32_t start = run->Start;
     run->Start += wanted;
+    Heap().HighestTakenEnd = std::max(Heap().HighestTakenEnd, run->Start);
     if (run->Start == run->End) freeRuns.erase(run);
     return start;
   }

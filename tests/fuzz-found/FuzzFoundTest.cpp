@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,10 +18,10 @@
 #include "../../fuzz/CrunchFuzz.h"
 #include "../../fuzz/EditFieldFuzz.h"
 #include "../../fuzz/KeyScriptFuzz.h"
-#include "../../fuzz/PaletteFuzz.h"
 #include "../../fuzz/PictureFuzz.h"
 #include "../../fuzz/ProgramFuzz.h"
 #include "pc/Machine.h"
+#include "support/ScratchMachine.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -34,8 +36,7 @@ struct FuzzTarget {
 const FuzzTarget FuzzTargets[] = {
     {"AnsiFuzz", AnsiFuzz::RunInput},           {"CrunchFuzz", CrunchFuzz::RunInput},
     {"EditFieldFuzz", EditFieldFuzz::RunInput}, {"KeyScriptFuzz", KeyScriptFuzz::RunInput},
-    {"PaletteFuzz", PaletteFuzz::RunInput},     {"PictureFuzz", PictureFuzz::RunInput},
-    {"ProgramFuzz", ProgramFuzz::RunInput},
+    {"PictureFuzz", PictureFuzz::RunInput},     {"ProgramFuzz", ProgramFuzz::RunInput},
 };
 
 void PrintTo(const FuzzTarget& target, std::ostream* out) { *out << target.Name; }
@@ -101,6 +102,71 @@ TEST(FuzzFound, EveryFuzzTargetHasItsFolderAndEveryFolderItsTarget) {
   }
   EXPECT_EQ(table, sources) << "FuzzTargets against fuzz/*Fuzz.cpp";
   EXPECT_EQ(folders, sources) << "tests/fuzz-found/*/ against fuzz/*Fuzz.cpp";
+}
+
+// The fuzz targets' machine is reset by copying back only where a run can have written its
+// memory: after runs of every target that uses it, on the sample issue and on inputs that
+// reach far, it must be the machine a power-on gives, byte for byte.
+namespace {
+
+std::string LittleEndian(uint32_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += char(value >> (8 * i) & 0xFF);
+  return out;
+}
+
+std::string SampleFile(const std::string& name) {
+  return ReadWholeFile(fs::path(ZARPH_SAMPLE_ISSUE) / name);
+}
+
+void FeedBytes(const FuzzTarget& target, const std::string& bytes) {
+  try {
+    target.RunInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  } catch (const ProgramExit&) {
+  }
+}
+
+const FuzzTarget& TargetNamed(const std::string& name) {
+  return *std::find_if(std::begin(FuzzTargets), std::end(FuzzTargets),
+                       [&](const FuzzTarget& t) { return t.Name == name; });
+}
+
+}  // namespace
+
+TEST(FuzzFound, ScratchMachineResetGivesThePowerOnState) {
+  const std::string palette = SampleFile("ZARPH.002"), picture = SampleFile("ZARPH.001");
+  ASSERT_FALSE(palette.empty());
+  std::string program;
+  const std::string files[] = {SampleFile("ZARPH.TDF"), SampleFile("ZARPH.ADF"), SampleFile("ZARPH.VDF"), picture,
+                               palette};
+  for (const std::string& file : files) program += LittleEndian(uint32_t(file.size()), 4);
+  for (const std::string& file : files) program += file;
+  // Runs of the greatest length, so that the output goes round the whole video window.
+  std::string longRuns = std::string(128, char(5));
+  for (int i = 0; i < 2000; ++i) longRuns += "\xFF\x7F";
+  longRuns += '\x0C' + std::string(768, char(0x3F));
+  const std::pair<const char*, std::string> inputs[] = {
+      {"ProgramFuzz", program},
+      {"PictureFuzz", LittleEndian(uint32_t(palette.size()) | 256u << 16, 4) + palette + picture},
+      {"PictureFuzz", LittleEndian(0, 4) + longRuns},
+      {"AnsiFuzz", "\x10\x1b[2J\x1b[44;1;5mtext\x1b[25;80H\x1b[s\x1b[10B\x1b[u\x07" + std::string(3000, 'x')},
+      {"EditFieldFuzz", std::string("\x07\x05\x30\x05\x04" "abc\x60\x61\x62\xF0\x53\xD3", 13)},
+  };
+  for (const auto& [name, bytes] : inputs) {
+    SCOPED_TRACE(name);
+    FeedBytes(TargetNamed(name), bytes);
+    ScratchMachine::Get().Reset();
+    const auto restored = std::make_unique<MachineState>(Machine());
+    ResetMachine();
+    const MachineState& powered = Machine();
+    const auto differing = std::mismatch(restored->Memory.begin(), restored->Memory.end(), powered.Memory.begin());
+    EXPECT_EQ(differing.first, restored->Memory.end())
+        << "memory differs at " << std::hex << (differing.first - restored->Memory.begin());
+    EXPECT_EQ(restored->Heap.FreeRuns.size(), powered.Heap.FreeRuns.size());
+    EXPECT_EQ(restored->Heap.NextDataParagraph, powered.Heap.NextDataParagraph);
+    EXPECT_EQ(restored->Mode, powered.Mode);
+    EXPECT_EQ(restored->KeyCount, powered.KeyCount);
+  }
 }
 
 // One test per kept input, named after the fault it showed:
