@@ -103,16 +103,21 @@ bool EncodePng(PngImage& image, const void* pixels, const void* colourMap, std::
   return false;
 }
 
+// A picture of `width` x `height` indexes into the 256 colours of a palette.
+void DescribeIndexed(PngImage& image, int width, int height) {
+  image->width = png_uint_32(width);
+  image->height = png_uint_32(height);
+  image->format = PNG_FORMAT_RGB_COLORMAP;
+  image->colormap_entries = PaletteEntries;
+}
+
 }  // namespace
 
 bool EncodeIndexedPng(int width, int height, const std::vector<uint8_t>& pixels, const Palette& palette,
                       std::string& bytes, std::string& error) {
   const std::vector<uint8_t> colourMap = ShownColours(palette);
   PngImage image;
-  image->width = png_uint_32(width);
-  image->height = png_uint_32(height);
-  image->format = PNG_FORMAT_RGB_COLORMAP;
-  image->colormap_entries = PaletteEntries;
+  DescribeIndexed(image, width, height);
   return EncodePng(image, pixels.data(), colourMap.data(), bytes, error);
 }
 
@@ -128,10 +133,7 @@ bool WriteIndexedPng(const std::string& path, int width, int height, const std::
                      const Palette& palette, std::string& error) {
   const std::vector<uint8_t> colourMap = ShownColours(palette);
   PngImage image;
-  image->width = png_uint_32(width);
-  image->height = png_uint_32(height);
-  image->format = PNG_FORMAT_RGB_COLORMAP;
-  image->colormap_entries = PaletteEntries;
+  DescribeIndexed(image, width, height);
   // libpng opens the file, and checks its flush and close; a file it could not finish is removed.
   if (png_image_write_to_file(image.Get(), path.c_str(), 0, pixels.data(), 0, colourMap.data()) == 0) {
     error = "cannot write " + path + ": " + image.Message();
