@@ -1,61 +1,55 @@
 #!/usr/bin/env bash
-# Measures the window host under a virtual X server, from its event trace and /proc:
-#   - the real duration of the intro's 100-step fade and the gallery's 25-step fade, and the
-#     frames shown during them;
-#   - the CPU the process uses while the menu waits for a key, over 10 s, and while the
-#     device prompt waits with its blinking cursor;
-#   - the time from a key's arrival in the host to the next frame shown.
-# The keys come from a script in the environment (see WindowAutomation.h); "j" picks
-# "No sound", so no audio thread runs and the idle figure is the host's own.
+# Measures the window host under a virtual X server on the sample issue (build/issue), from
+# its event trace and /proc, over several runs, with keys typed through the X server
+# (xdotool, by the XTEST extension) as a keyboard would:
+#   - the CPU the process uses while it waits for a key on each screen of the schedule in
+#     bench/host-common.sh;
+#   - the intro's 100-step fade and the gallery's 25-step fade: their real durations, the
+#     frames shown and how evenly;
+#   - the time from a key's arrival in the host to the next frame shown, over 100 keys a run;
+#   - the peak resident memory.
+# Prints the median and the range of each figure over the runs.
 #
-# usage: bench/window-host.sh            (after scripts/build; ZARPH=... names another binary)
+# usage: bench/window-host.sh [RUNS]     (3 runs unless told; after scripts/build; ZARPH=...
+#        names another binary, ZARPH_DATA another issue; SDL_RENDER_DRIVER=software or opengl
+#        measures the renderer path instead of the window's surface)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 zarph="${ZARPH:-$root/build/zarph}"
-work="$(mktemp -d /tmp/zarph-bench-XXXXXX)"
-trap '[ -n "${ZARPH_BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT
-
-for tool in xvfb-run awk; do
-  command -v "$tool" >/dev/null || { echo "window-host.sh: $tool is needed" >&2; exit 1; }
-done
-
+data="${ZARPH_DATA:-$root/build/issue}"
 # shellcheck source=bench/host-common.sh
 . "$root/bench/host-common.sh"
-make_small_issue "$work/data"
 
-# ---- the run ----------------------------------------------------------------------------
-# The device choice with its blinking cursor until 6 s; the intro; the menu idle until 22 s;
-# 20 keys 300 ms apart; the VGA box, its first picture and back; Quit.
-keys="@6000 j @22500"
-for ((i = 0; i < 10; i++)); do
-  if ((i > 0)); then keys+=" +300"; fi
-  keys+=" <Right> +300 <Left>"
-done
-keys+=" @29000 <Right> +300 <Right> +300 <Right> @30000 <Enter> @32000 x @33500 <Right> +300 <Right> +300 <Enter> +8000"
-
-trace="$work/trace.txt"
-SDL_AUDIODRIVER=dummy ZARPH_WINDOW_KEYS="$keys" \
-  xvfb-run -a -s "-screen 0 1024x768x24" \
-  sh -c 'echo $$ >"$1"; shift; exec "$@"' sh "$work/pid" "$zarph" --window --data "$work/data" --trace "$trace" \
-  >"$work/out" 2>"$work/err" &
-runner=$!
-while [ ! -s "$work/pid" ]; do sleep 0.05; done
-pid="$(cat "$work/pid")"
-ticks() {
-  ticks_of "$pid" || { echo "window-host.sh: the run ended early:" >&2; cat "$work/err" >&2; exit 1; }
+send_x() {
+  local key="$1"
+  case "$key" in Enter) key=Return ;; Esc) key=Escape ;; esac
+  xdotool key --delay 0 "$key"
 }
-sleep 1
-prompt0="$(ticks)"
-sleep 4.5
-prompt1="$(ticks)"
-sleep 6.5
-menu0="$(ticks)"
-sleep 10
-menu1="$(ticks)"
-wait "$runner" || { echo "window-host.sh: the run failed:" >&2; cat "$work/err" >&2; exit 1; }
 
-echo "== CPU while the program waits for a key"
-cpu "menu, 10 s" 10 $((menu1 - menu0))
-cpu "device prompt, blinking cursor, 4.5 s" 4.5 $((prompt1 - prompt0))
+if [ "${1:-}" = "--one-run" ]; then  # inside xvfb-run: one run, its figures to $2
+  work="$(dirname "$2")"
+  SDL_AUDIODRIVER=dummy "$zarph" --window --data "$data" --trace "$work/trace.txt" >"$work/out" 2>"$work/err" &
+  program=$!
+  xdotool search --sync --name "Zarph Magazine" >/dev/null
+  xdotool mousemove 512 384  # the keyboard's focus follows the pointer without a window manager
+  run_schedule send_x "$program" >"$2"
+  kill -TERM "$program"
+  wait "$program" || true
+  figures_of "$work/trace.txt" >>"$2"
+  exit 0
+fi
 
-awk -f "$root/bench/host-figures.awk" "$trace"
+for tool in xvfb-run xdotool awk; do
+  command -v "$tool" >/dev/null || { echo "window-host.sh: $tool is needed (scripts/install-deps test)" >&2; exit 1; }
+done
+[ -f "$data/ZARPH.TTL" ] || { echo "window-host.sh: no issue in $data (scripts/build makes the sample)" >&2; exit 1; }
+runs="${1:-3}"
+work="$(mktemp -d /tmp/zarph-bench-XXXXXX)"
+trap '[ -n "${ZARPH_BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT
+for ((run = 1; run <= runs; run++)); do
+  mkdir -p "$work/$run"
+  xvfb-run -a -s "-screen 0 1024x768x24" "$0" --one-run "$work/$run/figures" ||
+    { echo "window-host.sh: run $run failed:" >&2; cat "$work/$run/err" >&2; exit 1; }
+done
+echo "== window host, $runs runs on $(basename "$data"), renderer: ${SDL_RENDER_DRIVER:-none, the window surface}"
+summarise "$work"/*/figures

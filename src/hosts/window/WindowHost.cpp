@@ -199,7 +199,7 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-        view_.Present();
+        view_.Refresh();
       }
       break;
     case SDL_RENDER_TARGETS_RESET:

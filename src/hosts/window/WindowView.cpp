@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+
+#include "hosts/window/SharpScale.h"
 
 namespace {
 
@@ -80,6 +83,26 @@ void RequireDisplay() {
   }
 }
 
+// A GPU's render nodes. Without one, OpenGL is drawn on the CPU, and a present of the whole
+// window costs milliseconds however little changed; the window's own surface, updated where
+// the picture changed, costs a fraction of that and loads no OpenGL at all.
+constexpr const char* RenderNodes = "/dev/dri";
+
+bool GpuPresent() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(RenderNodes, error)) {
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+}
+
+// The renderer serves when there is a GPU to do its work, or when the user names a driver.
+bool UseRenderer() { return SDL_getenv("SDL_RENDER_DRIVER") != nullptr || GpuPresent(); }
+
+bool DirectFormat(const SDL_Surface* surface) {
+  return surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+}
+
 }  // namespace
 
 struct WindowView::Parts {
@@ -96,8 +119,22 @@ struct WindowView::Parts {
   bool TargetsWork = true;
   bool Fullscreen = false;
 
+  // The software path: the window's own surface, drawn on the CPU where the picture changed.
+  bool Software = false;
+  std::vector<uint32_t> Pixels;  // the picture at its own size
+  SDL_Surface* Surface = nullptr;  // the window's; SDL makes it again after a resize
+  int SurfaceWidth = 0, SurfaceHeight = 0;
+  SDL_Rect Area{};
+  std::vector<ScaleTap> Across, Down;
+  std::vector<uint32_t> Converted;  // for a surface of another pixel format
+  std::vector<SDL_Rect> Dirty;
+  bool WholeDirty = true;
+
   void DrawPicture(const SDL_Rect& area, int outputWidth, int outputHeight);
   bool Prescale(const SDL_Rect& area);
+  bool TakeSurface();
+  void DrawLines(int sourceFirst, int sourceEnd);
+  void PresentSurface();
 };
 
 WindowView::WindowView(const WindowOptions& options) : parts_(std::make_unique<Parts>()) {
@@ -106,6 +143,9 @@ WindowView::WindowView(const WindowOptions& options) : parts_(std::make_unique<P
   // The emulated display keeps its own 70 Hz time; waiting for the monitor's refresh at each
   // present would put the monitor's rate in its place.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  p.Software = !UseRenderer();
+  // Otherwise SDL would serve the window's surface through an OpenGL texture of its own.
+  if (p.Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const SDL_Point size = InitialSize(options.Scale);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -114,6 +154,11 @@ WindowView::WindowView(const WindowOptions& options) : parts_(std::make_unique<P
   p.Fullscreen = options.Fullscreen;
   SDL_ShowCursor(p.Fullscreen ? SDL_DISABLE : SDL_ENABLE);
   SDL_SetWindowMinimumSize(p.Window.get(), MinimumWidth, MinimumHeight);
+  if (p.Software) {
+    if (!p.TakeSurface()) Fail("cannot draw in the window");
+    Present();
+    return;
+  }
   p.Renderer.reset(SDL_CreateRenderer(p.Window.get(), -1, SDL_RENDERER_TARGETTEXTURE));
   if (!p.Renderer) p.Renderer.reset(SDL_CreateRenderer(p.Window.get(), -1, 0));
   if (!p.Renderer) Fail("cannot draw in the window");
@@ -126,6 +171,22 @@ WindowView::~WindowView() = default;
 
 void WindowView::Upload(const Frame& frame, int firstLine, int lineCount) {
   Parts& p = *parts_;
+  if (p.Software) {
+    if (frame.Width != p.PictureWidth || frame.Height != p.PictureHeight) {
+      p.PictureWidth = frame.Width;
+      p.PictureHeight = frame.Height;
+      p.Pixels.assign(frame.Pixels.size(), 0);
+      p.SurfaceWidth = 0;  // the taps are made again for the new size, and all is drawn
+      firstLine = 0;
+      lineCount = frame.Height;
+    }
+    firstLine = std::clamp(firstLine, 0, frame.Height);
+    lineCount = std::clamp(lineCount, 0, frame.Height - firstLine);
+    const size_t at = size_t(firstLine) * size_t(frame.Width), count = size_t(lineCount) * size_t(frame.Width);
+    std::memcpy(&p.Pixels[at], &frame.Pixels[at], count * sizeof(uint32_t));
+    if (!p.WholeDirty && p.SurfaceWidth > 0) p.DrawLines(firstLine, firstLine + lineCount);
+    return;
+  }
   if (!p.Picture || frame.Width != p.PictureWidth || frame.Height != p.PictureHeight) {
     p.Picture.reset(SDL_CreateTexture(p.Renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                       frame.Width, frame.Height));
@@ -174,6 +235,68 @@ bool WindowView::Parts::Prescale(const SDL_Rect& area) {
   return true;
 }
 
+// After a resize SDL has a new surface for the window; the picture is drawn into it whole.
+bool WindowView::Parts::TakeSurface() {
+  Surface = SDL_GetWindowSurface(Window.get());
+  if (Surface == nullptr || Surface->format->BytesPerPixel != 4) return false;
+  WholeDirty = true;
+  return true;
+}
+
+void WindowView::Parts::DrawLines(int sourceFirst, int sourceEnd) {
+  const LineSpan span = DestinationLines(Down, sourceFirst, sourceEnd);
+  if (span.End <= span.First) return;
+  const bool direct = DirectFormat(Surface);
+  if (SDL_MUSTLOCK(Surface)) SDL_LockSurface(Surface);
+  if (direct) {
+    auto* corner = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(Surface->pixels) + size_t(Area.y) * size_t(Surface->pitch) +
+                                               size_t(Area.x) * sizeof(uint32_t));
+    ScaleLines(Pixels.data(), PictureWidth, Across, Down, span, corner, Surface->pitch);
+  } else {
+    const int pitch = Area.w * int(sizeof(uint32_t));
+    Converted.resize(size_t(Area.w) * size_t(Area.h));
+    ScaleLines(Pixels.data(), PictureWidth, Across, Down, span, Converted.data(), pitch);
+    auto* to = static_cast<uint8_t*>(Surface->pixels) + size_t(Area.y + span.First) * size_t(Surface->pitch) +
+               size_t(Area.x) * Surface->format->BytesPerPixel;
+    SDL_ConvertPixels(Area.w, span.End - span.First, SDL_PIXELFORMAT_ARGB8888, &Converted[size_t(span.First) * size_t(Area.w)],
+                      pitch, Surface->format->format, to, Surface->pitch);
+  }
+  if (SDL_MUSTLOCK(Surface)) SDL_UnlockSurface(Surface);
+  Dirty.push_back({Area.x, Area.y + span.First, Area.w, span.End - span.First});
+}
+
+void WindowView::Parts::PresentSurface() {
+  int width = 0, height = 0;
+  SDL_GetWindowSizeInPixels(Window.get(), &width, &height);
+  if (Surface == nullptr || width != Surface->w || height != Surface->h) {
+    if (!TakeSurface()) return;
+  }
+  if (WholeDirty || SurfaceWidth != Surface->w || SurfaceHeight != Surface->h) {
+    SurfaceWidth = Surface->w;
+    SurfaceHeight = Surface->h;
+    Area = AspectRect(SurfaceWidth, SurfaceHeight);
+    SDL_FillRect(Surface, nullptr, SDL_MapRGB(Surface->format, 0, 0, 0));
+    Dirty.clear();
+    if (PictureWidth > 0 && Area.w > 0 && Area.h > 0) {
+      Across = SharpTaps(PictureWidth, Area.w);
+      Down = SharpTaps(PictureHeight, Area.h);
+      DrawLines(0, PictureHeight);
+    }
+    Dirty.clear();
+    WholeDirty = false;
+    SDL_UpdateWindowSurface(Window.get());
+    return;
+  }
+  if (Dirty.empty()) return;
+  SDL_UpdateWindowSurfaceRects(Window.get(), Dirty.data(), int(Dirty.size()));
+  Dirty.clear();
+}
+
+void WindowView::Refresh() {
+  parts_->WholeDirty = true;
+  Present();
+}
+
 void WindowView::TexturesLost() {
   parts_->Picture.reset();
   parts_->Prescaled.reset();
@@ -192,6 +315,10 @@ void WindowView::Parts::DrawPicture(const SDL_Rect& area, int outputWidth, int o
 
 void WindowView::Present() {
   Parts& p = *parts_;
+  if (p.Software) {
+    p.PresentSurface();
+    return;
+  }
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(p.Renderer.get(), &width, &height);
   if (p.Picture && width > 0 && height > 0) {
@@ -209,11 +336,19 @@ void WindowView::ToggleFullscreen() {
   if (SDL_SetWindowFullscreen(p.Window.get(), fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
   p.Fullscreen = fullscreen;
   SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);  // the program has no use for the mouse
-  Present();
+  Refresh();
 }
 
 bool WindowView::ReadBack(Frame& frame) {
   Parts& p = *parts_;
+  if (p.Software) {
+    // The surface holds the picture scaled; what was drawn into it is the picture itself.
+    if (p.Pixels.empty()) return false;
+    frame.Width = p.PictureWidth;
+    frame.Height = p.PictureHeight;
+    frame.Pixels = p.Pixels;
+    return true;
+  }
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(p.Renderer.get(), &width, &height);
   if (!p.Picture || width < p.PictureWidth || height < p.PictureHeight) return false;

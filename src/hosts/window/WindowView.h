@@ -27,8 +27,11 @@ class WindowView {
   // Takes the pixel rows [firstLine, firstLine + lineCount) of `frame` into the picture shown
   // next; a frame of another size replaces the picture whole.
   void Upload(const Frame& frame, int firstLine, int lineCount);
-  // Shows the picture uploaded so far, scaled to the window.
+  // Shows the picture uploaded so far, scaled to the window: on the software path only the
+  // lines uploaded since the last present.
   void Present();
+  // Shows the whole picture again: the window was resized, uncovered or made full screen.
+  void Refresh();
   // The renderer lost what its textures held (the driver reset them): they are made again
   // by the next upload, which must be a whole frame.
   void TexturesLost();
