@@ -37,6 +37,7 @@ void WriteDacData(uint8_t value) {
   if (++m.DacComponent < 3) return;
   m.DacComponent = 0;
   m.Dac[m.DacWriteIndex] = {m.DacLatch[0], m.DacLatch[1], m.DacLatch[2]};
+  ++m.DacEntriesWritten;
   TraceDacEntryWritten(m.DacWriteIndex);
   ++m.DacWriteIndex;
 }
@@ -105,6 +106,7 @@ void SetDacBlock(const Registers& r) {
     auto component = [&](int k) { return uint8_t(Mem(r.ES, uint16_t(r.DX + i * 3 + k)) & SixBitMask); };
     const uint8_t entry = uint8_t(r.BX + i);
     m.Dac[entry] = {component(0), component(1), component(2)};
+    ++m.DacEntriesWritten;
     TraceDacEntryWritten(entry);
   }
   FlushDacTrace();

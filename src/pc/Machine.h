@@ -124,6 +124,9 @@ struct MachineDevices {
   // DAC port state: separate read and write addresses and one component counter.
   uint8_t DacWriteIndex = 0, DacReadIndex = 0, DacComponent = 0;
   std::array<uint8_t, 3> DacLatch{};
+  // Whole entries written since power-on: a fade step that leaves every level as it was
+  // still writes, and a VGA shows that frame like any other.
+  uint64_t DacEntriesWritten = 0;
 
   std::array<uint16_t, KeyBufferSize> Keys{};  // scan code << 8 | character
   int KeyHead = 0, KeyCount = 0;

@@ -97,6 +97,7 @@ class WindowHost final : public HostWithMusic {
   Frame frame_;
   int64_t shownFrame_ = -1;    // the frame that showed the last new picture
   int64_t checkedNs_ = 0;      // the time of the last look at the machine
+  uint64_t shownDacWrites_ = 0;  // the DAC entries written up to the frame shown last
   bool machineChanged_ = true;  // the machine differs from the frame shown
   bool keyPushed_ = false;      // during the current wait
   bool dropText_ = false;       // the key just pressed was taken whole; its text is not typed
@@ -118,7 +119,7 @@ void WindowHost::Poll() {
 
 void WindowHost::Wait(int64_t deadlineNs, bool wakeOnKey) {
   CaptureDisplay(state_, NowNs());
-  machineChanged_ = !ShowsSame(state_, tracker_.Shown());
+  machineChanged_ = !ShowsSame(state_, tracker_.Shown()) || Machine().DacEntriesWritten != shownDacWrites_;
   keyPushed_ = false;
   for (;;) {
     SDL_Event event;
@@ -147,12 +148,15 @@ int64_t WindowHost::NextDisplayCheck() const {
   return NextBlinkChangeNs(tracker_.Shown(), checkedNs_);
 }
 
+// A frame in which the program wrote the DAC is shown even when the levels came out the
+// same, as a fade's first steps do after rounding: each step of a fade is one frame.
 void WindowHost::CheckDisplay(int64_t now) {
   checkedNs_ = now;
   CaptureDisplay(state_, now);
   machineChanged_ = false;
   const DisplayChanges changes = tracker_.Update(state_);
-  if (changes.Any) Show(changes, FrameAt(now));
+  const bool dacWritten = Machine().DacEntriesWritten != shownDacWrites_;
+  if (changes.Any || dacWritten) Show(changes, FrameAt(now));
 }
 
 void WindowHost::ShowNow() {
@@ -164,6 +168,7 @@ void WindowHost::ShowNow() {
 
 void WindowHost::Show(const DisplayChanges& changes, int64_t frame) {
   shownFrame_ = frame;
+  shownDacWrites_ = Machine().DacEntriesWritten;
   const int width = frame_.Width, height = frame_.Height;
   RenderDisplay(state_, changes, frame_);
   if (changes.Full || state_.Mode == GraphicsMode320x200 || frame_.Width != width || frame_.Height != height) {
