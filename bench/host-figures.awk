@@ -15,7 +15,7 @@
     n = 0; widest = 0; off = 0
     for (i = 1; i <= count; i++) {
       if (time[i] <= start || time[i] > stop + 15) continue
-      if (n > 0) {
+      if (n > 0 && last >= first) {  # between the frames of the steps, not from the mode set's
         d = time[i] - last
         if (d > widest) widest = d
         d = d - 1000 / 70.086; if (d < 0) d = -d
