@@ -23,9 +23,12 @@
 namespace {
 
 // No sound, past the intro, the VGA box, its first picture, back, then Quit to the logo.
+// The keys come on the real clock, so each waits well past the screen it is meant for: a
+// sanitizer build draws the window's frames on the CPU many times slower, and a key that came
+// before the intro or the gallery's fade-out ended would land on another screen.
 constexpr const char* Script =
-    "j +5000 dump:menu <Right> <Right> <Right> +1000 dump:vga <Enter> +2000 dump:picture x "
-    "+1500 <Right> <Right> <Enter> +8000";
+    "j +12000 dump:menu <Right> <Right> <Right> +1000 dump:vga <Enter> +2000 dump:picture x "
+    "+5000 <Right> <Right> <Enter> +8000";
 
 // The final screen's cursor blinks on each host's own clock, so its cell may differ.
 constexpr int FinalCursorColumn = 0, FinalCursorRow = 22;
