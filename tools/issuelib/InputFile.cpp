@@ -1,5 +1,11 @@
 #include "issuelib/InputFile.h"
 
+#include <memory>
+
+#include <strings.h>
+
+#include <dirent.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +105,21 @@ bool ReadInputFile(const std::string& path, int64_t maxBytes, const std::string&
                    std::string& error) {
   InputFile file;
   return file.Open(path, maxBytes, what, error) && file.ReadRest(bytes, error);
+}
+
+std::string FindIssueFile(const std::string& directory, const std::string& name) {
+  const std::string written = directory + "/" + name;
+  struct stat info {};
+  if (lstat(written.c_str(), &info) == 0) return written;
+  struct Closer {
+    void operator()(DIR* d) const { closedir(d); }
+  };
+  std::unique_ptr<DIR, Closer> dir(opendir(directory.c_str()));
+  if (!dir) return {};
+  while (const dirent* e = readdir(dir.get())) {
+    if (strcasecmp(e->d_name, name.c_str()) == 0) return directory + "/" + e->d_name;
+  }
+  return {};
 }
 
 std::string ResolvedPath(const std::string& path) {

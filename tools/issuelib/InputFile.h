@@ -49,6 +49,11 @@ class InputFile {
 bool ReadInputFile(const std::string& path, int64_t maxBytes, const std::string& what, std::string& bytes,
                    std::string& error);
 
+// An issue's file in `directory` as the reader finds it: under its name as written when
+// anything stands there, else under a name that differs only in case (issues copied from DOS
+// disks come in either); empty when there is neither.
+std::string FindIssueFile(const std::string& directory, const std::string& name);
+
 // The path with every link and "." and ".." resolved, as realpath(3) gives it; empty when the
 // file is missing.
 std::string ResolvedPath(const std::string& path);

@@ -1,11 +1,9 @@
 #include "issuelib/IssueCheck.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 #include <map>
 #include <memory>
 
@@ -35,15 +33,10 @@ struct Checker {
 
   // The file, found as the program finds it: as written, else in any case.
   bool Open(const std::string& name, int64_t maxBytes, const std::string& what, InputFile& file) {
-    std::string path = Directory + "/" + name;
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) {
-      const std::string other = FindIgnoringCase(name);
-      if (other.empty()) {
-        Fault(name + ": missing");
-        return false;
-      }
-      path = Directory + "/" + other;
+    const std::string path = FindIssueFile(Directory, name);
+    if (path.empty()) {
+      Fault(name + ": missing");
+      return false;
     }
     std::string why;
     if (!file.Open(path, maxBytes, what, why)) {
@@ -60,18 +53,6 @@ struct Checker {
     if (file.ReadRest(bytes, why)) return true;
     Fault(why);
     return false;
-  }
-
-  std::string FindIgnoringCase(const std::string& name) {
-    struct Closer {
-      void operator()(DIR* d) const { closedir(d); }
-    };
-    std::unique_ptr<DIR, Closer> dir(opendir(Directory.c_str()));
-    if (!dir) return {};
-    while (const dirent* e = readdir(dir.get())) {
-      if (strcasecmp(e->d_name, name.c_str()) == 0) return e->d_name;
-    }
-    return {};
   }
 
   void CheckContentArchive(const std::string& name, int needed) {
@@ -114,8 +95,7 @@ struct Checker {
   // not at all) and agree with the titles the archives' records carry.
   void CheckTitles() {
     const std::string name(TitlesFileName);
-    struct stat info {};
-    if (lstat((Directory + "/" + name).c_str(), &info) != 0 && FindIgnoringCase(name).empty()) return;
+    if (FindIssueFile(Directory, name).empty()) return;
     std::string bytes, fault;
     if (!Load(name, int64_t(TitlesFileLimit), "a titles file", bytes)) return;
     IssueTitleList titles;

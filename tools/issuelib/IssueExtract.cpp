@@ -1,6 +1,5 @@
 #include "issuelib/IssueExtract.h"
 
-#include <strings.h>
 
 #include <algorithm>
 #include <climits>
@@ -102,14 +101,8 @@ struct Extractor {
   // One of the six files, found as the program finds it (in any case), opened only as what
   // it can be.
   bool Open(const char* file, int64_t maxBytes, const std::string& what, InputFile& input) {
-    std::string path = (In / file).string();
-    if (!fs::exists(fs::symlink_status(path))) {
-      std::error_code unreadable;
-      for (const auto& e : fs::directory_iterator(In, unreadable)) {
-        if (strcasecmp(e.path().filename().c_str(), file) == 0) path = e.path().string();
-      }
-    }
-    if (input.Open(path, maxBytes, what, Error)) return true;
+    const std::string found = FindIssueFile(In.string(), file);
+    if (input.Open(found.empty() ? (In / file).string() : found, maxBytes, what, Error)) return true;
     Error += "; " + MissingAdvice();
     return false;
   }
@@ -155,9 +148,9 @@ struct Extractor {
   // and screens' come from their records, which the titles file repeats.
   bool PictureTitles(IssueTitleList& titles) {
     std::string bytes, ignored;
-    const fs::path path = In / std::string(TitlesFileName);
-    if (!fs::exists(fs::symlink_status(path))) return false;
-    return ReadInputFile(path.string(), int64_t(TitlesFileLimit), "a titles file", bytes, ignored) &&
+    const std::string path = FindIssueFile(In.string(), std::string(TitlesFileName));
+    if (path.empty()) return false;
+    return ReadInputFile(path, int64_t(TitlesFileLimit), "a titles file", bytes, ignored) &&
            ParseIssueTitles(bytes, titles);
   }
 

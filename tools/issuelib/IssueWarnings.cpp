@@ -1,8 +1,6 @@
 #include "issuelib/IssueWarnings.h"
 
-#include <strings.h>
 
-#include <filesystem>
 #include <vector>
 
 #include "issuelib/AnsiImport.h"
@@ -10,7 +8,6 @@
 #include "issuelib/IssueLimits.h"
 #include "viewers/ArticleReader.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -19,16 +16,10 @@ namespace {
 // archive's size: check reports that as a fault of its own.
 template <typename Each>
 void ForEachRecord(const std::string& directory, const std::string& name, Each each) {
-  fs::path path = fs::path(directory) / name;
-  std::error_code unreadable;
-  if (!fs::exists(fs::symlink_status(path, unreadable))) {
-    for (const fs::directory_entry& e : fs::directory_iterator(directory, unreadable)) {
-      if (strcasecmp(e.path().filename().c_str(), name.c_str()) == 0) path = e.path();
-    }
-  }
+  const std::string path = FindIssueFile(directory, name);
   InputFile file;
   std::string error;
-  if (!file.Open(path.string(), MaxContentArchiveBytes, "an archive of 256 records", error)) return;
+  if (path.empty() || !file.Open(path, MaxContentArchiveBytes, "an archive of 256 records", error)) return;
   std::vector<uint8_t> bytes(ContentRecordSize);
   for (size_t r = 0; r < size_t(file.Size()) / ContentRecordSize; ++r) {
     if (!file.Read(bytes.data(), bytes.size(), error)) return;
