@@ -1,6 +1,7 @@
 # What `cmake --install` puts where, and the Debian package CPack makes of it:
 #   bin/zarph, bin/zarph-issue
 #   share/zarph/issue2/            the sample issue's six files and its titles file
+#   share/zarph/web/               the web page's code (when its toolchain is installed)
 #   share/man/man6/zarph.6.gz, share/man/man1/zarph-issue.1.gz
 #   share/applications/zarph.desktop, share/icons/hicolor/NxN/apps/zarph.png
 #   share/doc/zarph/               the README, the references of the formats, the scripting
@@ -33,6 +34,10 @@ install(CODE "
     endforeach()
   endif()")
 install(FILES ${ZARPH_SAMPLE_FILES} DESTINATION ${ZARPH_INSTALL_ISSUE_DIR})
+# The web page's code, which zarph-issue web copies beside an issue it publishes.
+if(ZARPH_WEB_PAGE_BUILT)
+  install(DIRECTORY ${ZARPH_WEB_PAGE_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zarph/web)
+endif()
 
 # Manual pages: installed as written (their footer gives the version, the same read from the
 # source tree), compressed as Debian wants them (-n: no name or time in

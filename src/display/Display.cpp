@@ -57,6 +57,15 @@ int64_t NextBlinkChangeNs(const DisplayState& shown, int64_t nowNs) {
   return next;
 }
 
+bool ShowsSameScreen(const DisplayState& a, const DisplayState& b) {
+  if (a.Mode != b.Mode || a.CursorX != b.CursorX || a.CursorY != b.CursorY || a.CursorShape != b.CursorShape) {
+    return false;
+  }
+  if (std::memcmp(a.Dac.data(), b.Dac.data(), sizeof a.Dac) != 0) return false;
+  if (a.Mode == GraphicsMode320x200) return a.Pixels == b.Pixels;
+  return a.Text == b.Text;
+}
+
 DisplayChanges ChangeTracker::Update(const DisplayState& next) {
   DisplayChanges changes;
   const DisplayState& last = shown_;

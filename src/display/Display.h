@@ -41,6 +41,10 @@ constexpr int64_t NoBlinkChange = INT64_MAX;
 // attribute controller blinks nothing.
 int64_t NextBlinkChangeNs(const DisplayState& shown, int64_t nowNs);
 
+// Whether two states show the same picture, the blink phases aside: what a host that shows
+// frames as they change asks on entering a wait.
+bool ShowsSameScreen(const DisplayState& a, const DisplayState& b);
+
 struct DisplayChanges {
   bool Any = false;
   bool Full = false;                // the mode, the colours or the picture changed

@@ -25,8 +25,8 @@ std::string RunErrorAdvice(int code, const std::string& dataDirectory) {
   }
 }
 
-RunResult RunProgram(Host& host, const RunSettings& settings, const std::function<void()>& entry) {
-  RunResult result;
+bool BeginRun(Host& host, const RunSettings& settings, RunResult& result) {
+  result = {};
   AttachHost(&host);
   ResetMachine(settings.HeapBytes);
   ClearRunError();
@@ -35,18 +35,14 @@ RunResult RunProgram(Host& host, const RunSettings& settings, const std::functio
   if (!settings.TracePath.empty() && !OpenTrace(settings.TracePath, result.Error)) {
     result.Error += "; give --trace a file in a folder that you may write to";
     result.ExitCode = 2;
-    return result;
+    return false;
   }
-  try {
-    entry();
-  } catch (const ProgramExit& exit) {
-    result.ExitCode = exit.Code;
-  } catch (...) {
-    MusicShutdown();
-    RetireHeap();
-    CloseTrace();
-    throw;
-  }
+  return true;
+}
+
+RunResult FinishRun(int exitCode) {
+  RunResult result;
+  result.ExitCode = exitCode;
   MusicShutdown();
   RetireHeap();
   Machine().ToneHz = 0;
@@ -54,3 +50,22 @@ RunResult RunProgram(Host& host, const RunSettings& settings, const std::functio
   if (std::string error; !CloseTrace(error)) result.Error = error;
   return result;
 }
+
+#if defined(__cpp_exceptions)
+RunResult RunProgram(Host& host, const RunSettings& settings, const std::function<void()>& entry) {
+  RunResult result;
+  if (!BeginRun(host, settings, result)) return result;
+  int exitCode = 0;
+  try {
+    entry();
+  } catch (const ProgramExit& exit) {
+    exitCode = exit.Code;
+  } catch (...) {
+    MusicShutdown();
+    RetireHeap();
+    CloseTrace();
+    throw;
+  }
+  return FinishRun(exitCode);
+}
+#endif

@@ -25,6 +25,13 @@ struct RunResult {
 // stopped whatever happened.
 RunResult RunProgram(Host& host, const RunSettings& settings, const std::function<void()>& entry);
 
+// RunProgram's two halves, for a host whose build has no exceptions (the program ends through
+// its EndRun): BeginRun powers the machine on and opens the trace (false, with `result` set,
+// when the trace cannot be opened: the program must not run); FinishRun ends the run that the
+// program ended with `exitCode`.
+bool BeginRun(Host& host, const RunSettings& settings, RunResult& result);
+RunResult FinishRun(int exitCode);
+
 // What the user can do about a runtime error of `code` in a run on `dataDirectory`: one
 // sentence for the line after the error's report on standard error or in a message box.
 std::string RunErrorAdvice(int code, const std::string& dataDirectory);

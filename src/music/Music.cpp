@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <memory>
 #include <new>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "music/AudioOutput.h"
 #include "music/ModulePlayer.h"
 #include "pc/Platform.h"
+#include "pc/SharedLock.h"
 #include "music/Speaker.h"
 #include "pc/Trace.h"
 
@@ -51,7 +51,7 @@ struct PlayerState {
   // The system's outputs that opened when first asked in this run: the device list and the
   // start both go by it, so that a device number means the output that was listed.
   std::optional<OpeningOutputs> Opening;
-  std::mutex Lock;
+  SharedMutex Lock;
   ModulePlayer Module;  // guarded by Lock: the output's thread mixes from it
   // After Module, so that it is closed, and its thread stopped, before Module goes. None
   // without a system output.
@@ -154,11 +154,17 @@ uint16_t ReadModuleFile(std::string_view fileName, std::vector<uint8_t>& bytes) 
   if (file.Open(fileName, 1) != IoOk) return MusicNotLoaded;
   int64_t size = 0;
   if (file.Size(size) != IoOk || size <= 0 || size > MaxModuleBytes) return MusicNotLoaded;
+#if defined(__cpp_exceptions)
   try {
     bytes.resize(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
     return MusicOutOfMemory;
   }
+#else
+  // Without exceptions an allocation that fails ends the program; the module's size is
+  // bounded above, so only a machine short of memory gets there.
+  bytes.resize(static_cast<size_t>(size));
+#endif
   if (file.Read(bytes.data(), static_cast<uint32_t>(size)) != IoOk) return MusicNotLoaded;
   return MusicPlaying;
 }
@@ -185,7 +191,7 @@ bool OpenOutput(uint16_t device, int mixRate) {
   bool opened = device == NullOutputDevice && !name.empty();
   if (device <= LastNamedOutputDevice && State.Output && !name.empty()) {
     AudioSource source = [mixRate](int16_t* interleavedStereo, size_t frames) {
-      const std::lock_guard lock(State.Lock);
+      const SharedLock lock(State.Lock);
       State.Module.Render(interleavedStereo, frames, mixRate);
     };
     AudioOverlay overlay = Speaker.Enabled ? SpeakerOverlay() : nullptr;
@@ -203,7 +209,7 @@ uint16_t StartPlaying(uint16_t device, uint16_t rate, std::string_view fileName)
   const uint16_t readStatus = ReadModuleFile(fileName, bytes);
   if (readStatus != MusicPlaying) return readStatus;
   {
-    const std::lock_guard lock(State.Lock);
+    const SharedLock lock(State.Lock);
     switch (State.Module.Load(bytes)) {
       case ModulePlayer::Loaded:
         break;
@@ -223,7 +229,7 @@ uint16_t StartPlaying(uint16_t device, uint16_t rate, std::string_view fileName)
 void StopPlaying() {
   Close(State.Output);
   if (Speaker.Hertz != 0) OpenSpeakerOutput();
-  const std::lock_guard lock(State.Lock);
+  const SharedLock lock(State.Lock);
   State.Module.Unload();
   State.Playing = false;
 }
@@ -246,7 +252,7 @@ void MusicConfigure(MusicOutputs outputs) {
 void MusicInit() {
   StopPlaying();
   {
-    const std::lock_guard lock(State.Lock);
+    const SharedLock lock(State.Lock);
     State.Module = ModulePlayer();  // back to full volume
   }
   TraceEvent("music init");
@@ -274,7 +280,7 @@ void MusicChooseDevice(uint16_t& device) {
 
 void MusicSetVolumes(uint8_t channel1, uint8_t channel2, uint8_t channel3, uint8_t channel4) {
   {
-    const std::lock_guard lock(State.Lock);
+    const SharedLock lock(State.Lock);
     State.Module.SetChannelVolumes(channel1, channel2, channel3, channel4);
   }
   TraceEvent("music volumes %u %u %u %u", unsigned{channel1}, unsigned{channel2},

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
+
+#include "pc/SharedLock.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ constexpr size_t MaxKeptDiagnostics = 1000;
 constexpr size_t MaxDiagnosticLength = 400;
 
 struct DiagnosticLog {
-  std::mutex Lock;
+  SharedMutex Lock;
   std::vector<std::string> Lines;  // guarded by Lock
   size_t Traced = 0;
   size_t LeftOut = 0;
@@ -56,7 +57,7 @@ void Keep(DiagnosticLog& log, std::string_view line) {
 
 void ReportDiagnostic(std::string_view text) {
   DiagnosticLog& log = Log();
-  const std::lock_guard lock(log.Lock);
+  const SharedLock lock(log.Lock);
   for (size_t start = 0; start <= text.size();) {
     const size_t end = std::min(text.find('\n', start), text.size());
     Keep(log, text.substr(start, end - start));
@@ -66,7 +67,7 @@ void ReportDiagnostic(std::string_view text) {
 
 std::vector<std::string> KeptDiagnostics() {
   DiagnosticLog& log = Log();
-  const std::lock_guard lock(log.Lock);
+  const SharedLock lock(log.Lock);
   std::vector<std::string> lines = log.Lines;
   if (log.LeftOut != 0) lines.push_back("(" + std::to_string(log.LeftOut) + " more diagnostics were not kept)");
   return lines;
@@ -74,7 +75,7 @@ std::vector<std::string> KeptDiagnostics() {
 
 std::vector<std::string> TakeUntracedDiagnostics() {
   DiagnosticLog& log = Log();
-  const std::lock_guard lock(log.Lock);
+  const SharedLock lock(log.Lock);
   std::vector<std::string> lines(log.Lines.begin() + static_cast<std::ptrdiff_t>(log.Traced), log.Lines.end());
   log.Traced = log.Lines.size();
   return lines;

@@ -3,7 +3,6 @@
 #include "pc/Machine.h"
 
 #include <memory>
-#include <stdexcept>
 
 #include "pc/Trace.h"
 
@@ -37,7 +36,7 @@ void AttachHost(Host* host) { Connections().AttachedHost = host; }
 
 Host& CurrentHost() {
   Host* host = Connections().AttachedHost;
-  if (host == nullptr) throw std::logic_error("no host attached to the machine");
+  if (host == nullptr) MachineFault("no host attached to the machine");
   return *host;
 }
 

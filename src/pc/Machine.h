@@ -38,6 +38,15 @@ struct ProgramExit {
   int Code = 0;
 };
 
+// Ends the run with exit code `code`. Where C++ has exceptions this throws ProgramExit to
+// RunProgram; a build without them (the browser's WebAssembly) has no unwinding, and the host
+// that runs it defines this to leave the program its own way, never coming back.
+[[noreturn]] void EndRun(int code);
+
+// A fault of the program's code rather than of its data (a block crossing its segment, no
+// host attached): reported with `what` and the run ends. Never caused by an issue's files.
+[[noreturn]] void MachineFault(const char* what);
+
 // What shows the machine: a window, a terminal, or the scripted headless host. One thread
 // runs the program, and every wait of the program comes here.
 class Host {

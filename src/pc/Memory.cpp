@@ -8,7 +8,6 @@
 // its segment.
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -69,7 +68,7 @@ void GiveParagraphs(uint32_t start, uint32_t size) {
 uint8_t& Mem(uint16_t segment, uint16_t offset) { return Machine().Memory[Linear(segment, offset)]; }
 
 uint8_t* MemBlock(uint16_t segment, uint16_t offset, size_t length) {
-  if (size_t(offset) + length > 0x10000) throw std::out_of_range("memory block crosses its segment");
+  if (size_t(offset) + length > 0x10000) MachineFault("memory block crosses its segment");
   return &Machine().Memory[Linear(segment, offset)];
 }
 
@@ -79,7 +78,7 @@ FarPointer ProgramData(const uint8_t* bytes, size_t length) {
     if (placed.Source == bytes) return placed.Address;
   }
   const uint32_t paragraphs = uint32_t((length + ParagraphBytes - 1) / ParagraphBytes);
-  if (heap.NextDataParagraph + paragraphs > HeapStart) throw std::length_error("program data segment full");
+  if (heap.NextDataParagraph + paragraphs > HeapStart) MachineFault("program data segment full");
   const FarPointer address{uint16_t(heap.NextDataParagraph), 0};
   std::memcpy(MemBlock(address, length), bytes, length);
   heap.NextDataParagraph += paragraphs;

@@ -1,4 +1,7 @@
 // The two ways the program ends: its own exit, and a runtime error with its report.
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "pc/Machine.h"
@@ -15,7 +18,18 @@ void RunError(int code, std::string_view place, std::string_view reason) {
   WriteText(report);
   WriteLineEnd();
   Machine().LastError = {code, report, std::string(reason)};
-  throw ProgramExit{code};
+  EndRun(code);
 }
 
-void EndProgram(int exitCode) { throw ProgramExit{exitCode}; }
+void EndProgram(int exitCode) { EndRun(exitCode); }
+
+#if defined(__cpp_exceptions)
+void EndRun(int code) { throw ProgramExit{code}; }
+
+void MachineFault(const char* what) { throw std::logic_error(what); }
+#else
+void MachineFault(const char* what) {
+  std::fprintf(stderr, "zarph: %s\n", what);
+  std::abort();
+}
+#endif

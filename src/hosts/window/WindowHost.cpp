@@ -50,15 +50,6 @@ constexpr int64_t QuitCheckNs = 10 * NsPerMs;
 
 int64_t FrameStart(int64_t frame) { return frame * FrameNs; }
 
-bool ShowsSame(const DisplayState& a, const DisplayState& b) {
-  if (a.Mode != b.Mode || a.CursorX != b.CursorX || a.CursorY != b.CursorY || a.CursorShape != b.CursorShape) {
-    return false;
-  }
-  if (std::memcmp(a.Dac.data(), b.Dac.data(), sizeof a.Dac) != 0) return false;
-  if (a.Mode == GraphicsMode320x200) return a.Pixels == b.Pixels;
-  return a.Text == b.Text;
-}
-
 class WindowHost final : public HostWithMusic {
  public:
   WindowHost(WindowView& view, WindowAutomation automation)
@@ -119,7 +110,7 @@ void WindowHost::Poll() {
 
 void WindowHost::Wait(int64_t deadlineNs, bool wakeOnKey) {
   CaptureDisplay(state_, NowNs());
-  machineChanged_ = !ShowsSame(state_, tracker_.Shown()) || Machine().DacEntriesWritten != shownDacWrites_;
+  machineChanged_ = !ShowsSameScreen(state_, tracker_.Shown()) || Machine().DacEntriesWritten != shownDacWrites_;
   keyPushed_ = false;
   for (;;) {
     SDL_Event event;

@@ -1,0 +1,176 @@
+#include "hosts/browser/BrowserHost.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "display/ScreenDump.h"
+#include "hosts/browser/PageImports.h"
+#include "hosts/keys/PcKeys.h"
+#include "pc/Trace.h"
+
+namespace {
+
+constexpr double NsPerPageMs = 1e6;
+// A keyboard poll that finds nothing on the virtual clock lets this much time pass, as on the
+// headless host, so that polling loops reach the next scripted key without spinning.
+constexpr int64_t ScriptPollStepNs = NsPerMs;
+// A keyboard poll on the page's clock returns at the latest after this, keys or not.
+constexpr int64_t IdlePollLimitNs = 1000 * NsPerMs;
+// How often a scripted run, which runs as fast as it can, lets the page draw: about the rate
+// of a browser's animation frames.
+constexpr int64_t ScriptDrawIntervalNs = 16 * NsPerMs;
+// How often long work that does not wait gives the browser a turn: within the tenth of a
+// second a person notices.
+constexpr int64_t PollYieldNs = 50 * NsPerMs;
+
+constexpr BiosKey RightKey{0, 0x4D}, DownKey{0, 0x50}, EnterKey{0x0D, 0x1C};
+
+int64_t FrameStart(int64_t frame) { return frame * FrameNs; }
+
+}  // namespace
+
+std::vector<BiosKey> KeysToOpen(int menu, int item) {
+  std::vector<BiosKey> keys(size_t(std::max(menu - 1, 0)), RightKey);
+  keys.insert(keys.end(), size_t(std::max(item - 1, 0)), DownKey);
+  keys.push_back(EnterKey);
+  return keys;
+}
+
+BrowserHost::BrowserHost(BrowserOptions options) : options_(std::move(options)), startMs_(PageNowMs()) {}
+
+int64_t BrowserHost::PageNs() const { return static_cast<int64_t>((PageNowMs() - startMs_) * NsPerPageMs); }
+
+int64_t BrowserHost::NowNs() { return options_.Script ? virtualNs_ : PageNs(); }
+
+void BrowserHost::WaitUntil(int64_t deadlineNs, bool wakeOnKey) {
+  if (Machine().Mode == GraphicsMode320x200) introSeen_ = true;
+  keyPushed_ = false;
+  if (wakeOnKey) PressOpenKey();
+  if (keyPushed_) return;
+  if (options_.Script) {
+    ScriptedWait(deadlineNs, wakeOnKey);
+  } else {
+    PacedWait(deadlineNs, wakeOnKey);
+  }
+}
+
+void BrowserHost::IdlePoll() {
+  WaitUntil(NowNs() + (options_.Script ? ScriptPollStepNs : IdlePollLimitNs), true);
+}
+
+void BrowserHost::Poll() {
+  if (options_.Script) return;
+  const int64_t now = PageNs();
+  if (now - pollYieldPageNs_ < PollYieldNs) return;
+  pollYieldPageNs_ = now;
+  PageYield();  // keys pressed meanwhile wait in the page for the next wait
+}
+
+void BrowserHost::SpeakerTone(uint16_t hertz) { PageSpeakerTone(hertz); }
+
+void BrowserHost::PressOpenKey() {
+  if (!introSeen_ || Machine().Mode != TextMode80x25 || Machine().KeyCount != 0) return;
+  if (openKeysPressed_ >= options_.OpenKeys.size()) return;
+  const BiosKey key = options_.OpenKeys[openKeysPressed_++];
+  PushKey(key.Character, key.ScanCode);
+  keyPushed_ = true;
+}
+
+// The headless host's clock: the wait's time passes at once, the script's keys come at theirs.
+void BrowserHost::ScriptedWait(int64_t deadlineNs, bool wakeOnKey) {
+  DrawNowAndThen();
+  const KeyScript& script = *options_.Script;
+  for (;;) {
+    const bool keyLeft = nextKey_ < script.Keys.size();
+    const int64_t eventNs = keyLeft ? script.Keys[nextKey_].TimeMs * NsPerMs : script.EndMs * NsPerMs;
+    if (eventNs > deadlineNs) break;
+    virtualNs_ = std::max(virtualNs_, eventNs);
+    if (!keyLeft) {
+      for (const std::string& name : script.DumpsAtEnd) Dump(name);
+      EndRun(ExitEndOfPageScript);
+    }
+    const ScriptKey& key = script.Keys[nextKey_++];
+    for (const std::string& name : key.DumpsBefore) Dump(name);
+    PushKey(key.Character, key.ScanCode);
+    if (wakeOnKey) return;
+  }
+  virtualNs_ = std::max(virtualNs_, deadlineNs);
+}
+
+void BrowserHost::DrawNowAndThen() {
+  const int64_t now = PageNs();
+  if (now - drawnAtPageNs_ < ScriptDrawIntervalNs) return;
+  ShowNow();
+  PageYield();
+  drawnAtPageNs_ = PageNs();
+}
+
+// The window host's rhythm, on the page's timers.
+void BrowserHost::PacedWait(int64_t deadlineNs, bool wakeOnKey) {
+  CaptureDisplay(state_, NowNs());
+  machineChanged_ = !ShowsSameScreen(state_, tracker_.Shown()) || Machine().DacEntriesWritten != shownDacWrites_;
+  for (;;) {
+    TakePageKeys();
+    const int64_t now = NowNs();
+    if (now >= NextDisplayCheck()) CheckDisplay(now);
+    if ((keyPushed_ && wakeOnKey) || now >= deadlineNs) return;
+    PageSleepUntil(startMs_ + double(std::min(deadlineNs, NextDisplayCheck())) / NsPerPageMs);
+  }
+}
+
+void BrowserHost::TakePageKeys() {
+  PageKey key;
+  while (PageTakeKey(&key) != 0) {
+    if (const auto bios = KeyPressToBios(key.Usage, char(key.Letter), key.Modifiers)) {
+      PushKey(bios->Character, bios->ScanCode);
+      keyPushed_ = true;
+      continue;
+    }
+    const std::string_view text(key.Text, std::min<size_t>(key.TextLength, sizeof key.Text));
+    for (const BiosKey typed : TextToBios(text, XtScanCode(key.Usage))) {
+      PushKey(typed.Character, typed.ScanCode);
+      keyPushed_ = true;
+    }
+  }
+}
+
+int64_t BrowserHost::NextDisplayCheck() const {
+  if (machineChanged_) return FrameStart(shownFrame_ + 1);
+  return NextBlinkChangeNs(tracker_.Shown(), checkedNs_);
+}
+
+// A frame in which the program wrote the DAC is shown even when the levels came out the
+// same: each step of a fade is one frame, as in the window.
+void BrowserHost::CheckDisplay(int64_t now) {
+  checkedNs_ = now;
+  CaptureDisplay(state_, now);
+  machineChanged_ = false;
+  const DisplayChanges changes = tracker_.Update(state_);
+  if (changes.Any || Machine().DacEntriesWritten != shownDacWrites_) Show(changes, FrameAt(now));
+}
+
+void BrowserHost::ShowNow() {
+  const int64_t now = NowNs();
+  CaptureDisplay(state_, now);
+  const DisplayChanges changes = tracker_.Update(state_);
+  if (changes.Any) Show(changes, FrameAt(now));
+}
+
+void BrowserHost::Show(const DisplayChanges& changes, int64_t frame) {
+  shownFrame_ = frame;
+  shownDacWrites_ = Machine().DacEntriesWritten;
+  RenderDisplay(state_, changes, frame_);
+  PagePresent(frame_.Pixels.data(), frame_.Width, frame_.Height);
+  // A scripted run draws when the page's clock says, which no two runs share: its trace
+  // stays the headless host's.
+  if (!options_.Script) TraceEvent("present");
+}
+
+void BrowserHost::DumpAtEnd(bool always) {
+  if (always) Dump("");
+}
+
+void BrowserHost::Dump(const std::string& name) {
+  const std::string text = FormatScreenDump();
+  PageDump(name.data(), uint32_t(name.size()), text.data(), uint32_t(text.size()));
+}

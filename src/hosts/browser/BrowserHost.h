@@ -1,0 +1,83 @@
+// The browser host: the machine on a web page's canvas. Its waits pause the program and give
+// the browser's event loop the time until their deadline (the page's timers, never animation
+// frames alone, which stop in hidden tabs and headless browsers). Frames are drawn by the one
+// renderer into a buffer the page puts on its canvas, as they change, in the window host's
+// rhythm: at most one new picture an emulated frame, a key's answer at once.
+//
+// With a key script (the page's #keys=) the clock is virtual instead, as on the headless host:
+// a wait advances it at once, the script's keys come at their times, and the run gives the
+// same screens and dumps as the headless host given the same script. The page is drawn now and
+// then on the way.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "automation/KeyScript.h"
+#include "display/Display.h"
+#include "display/Renderer.h"
+#include "hosts/HostWithMusic.h"
+#include "texttables/UsKeyboard.h"
+
+// The page's exit status when its key script is used up, as the headless host's.
+constexpr int ExitEndOfPageScript = 125;
+
+struct BrowserOptions {
+  std::optional<KeyScript> Script;
+  // The keys that pick one entry of the menu bar (#open=M.I), pressed one by one at the
+  // program's first keyboard polls after the intro.
+  std::vector<BiosKey> OpenKeys;
+};
+
+// The keys that open item `item` of menu `menu` (both from 1) from where the menu bar opens
+// after the intro: the first menu, its first item.
+std::vector<BiosKey> KeysToOpen(int menu, int item);
+
+class BrowserHost final : public HostWithMusic {
+ public:
+  explicit BrowserHost(BrowserOptions options);
+
+  int64_t NowNs() override;
+  void WaitUntil(int64_t deadlineNs, bool wakeOnKey) override;
+  void IdlePoll() override;
+  void Poll() override;
+  void SpeakerTone(uint16_t hertz) override;
+
+  // Draws what the machine shows now: at the end of the run.
+  void ShowNow();
+  // The dumps the script asks for at its end, and one for the page when `always`.
+  void DumpAtEnd(bool always);
+
+ private:
+  void ScriptedWait(int64_t deadlineNs, bool wakeOnKey);
+  void PacedWait(int64_t deadlineNs, bool wakeOnKey);
+  void TakePageKeys();
+  void PressOpenKey();
+  void CheckDisplay(int64_t now);
+  void Show(const DisplayChanges& changes, int64_t frame);
+  int64_t NextDisplayCheck() const;
+  void DrawNowAndThen();
+  void Dump(const std::string& name);
+  int64_t PageNs() const;
+
+  BrowserOptions options_;
+  double startMs_ = 0;
+  DisplayState state_;
+  ChangeTracker tracker_;
+  Frame frame_;
+  int64_t shownFrame_ = -1;
+  int64_t checkedNs_ = 0;
+  uint64_t shownDacWrites_ = 0;
+  bool machineChanged_ = true;
+  bool keyPushed_ = false;
+  // The script's keys and clock.
+  size_t nextKey_ = 0;
+  int64_t virtualNs_ = 0;
+  int64_t drawnAtPageNs_ = 0;
+  // #open=M.I: the intro has been seen (mode 13h), and how many of the keys are pressed.
+  bool introSeen_ = false;
+  size_t openKeysPressed_ = 0;
+  int64_t pollYieldPageNs_ = 0;
+};
