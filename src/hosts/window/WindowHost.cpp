@@ -32,6 +32,7 @@
 #include "display/Png.h"
 #include "display/Renderer.h"
 #include "pc/Trace.h"
+#include "hosts/keys/PcKeys.h"
 #include "hosts/window/ExitScreen.h"
 #include "hosts/window/WindowAutomation.h"
 #include "hosts/window/WindowKeys.h"
@@ -226,12 +227,13 @@ void WindowHost::HandleKeyPress(const SDL_KeyboardEvent& key) {
     dropText_ = true;
     return;
   }
-  if (const auto bios = KeyPressToBios(scancode, key.keysym.sym, modifiers)) {
+  const PcKeyPress press = KeyPressFromSdl(scancode, key.keysym.sym, modifiers);
+  if (const auto bios = KeyPressToBios(press.Usage, press.Letter, press.Modifiers)) {
     Push(*bios);
     dropText_ = true;
     return;
   }
-  textScanCode_ = XtScanCode(scancode);
+  textScanCode_ = XtScanCode(press.Usage);
 }
 
 void WindowHost::Push(BiosKey key) {

@@ -1,26 +1,15 @@
-// The window's keyboard as the BIOS reports it: each key press becomes the (character, scan
-// code) pair that int 16h gives a program, as on a US keyboard of the time. Keys that type a
-// character come through the system's text input, so that the user's layout, dead keys and
-// compose sequences give the character they show; the rest come from the key itself.
+// The window's key presses in the terms of the PC keyboard's tables (hosts/keys/PcKeys.h):
+// SDL's scan code is the key's USB usage already, its key code gives the letter of the
+// user's layout, and its modifier state becomes the tables' flags.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string_view>
-#include <vector>
+// A key press as hosts/keys/PcKeys.h takes it.
+struct PcKeyPress {
+  int Usage = 0;           // the key's USB usage (keyboard page)
+  char Letter = 0;         // 'a'..'z' when the layout puts a letter on the key, else 0
+  unsigned Modifiers = 0;  // KeyModifier flags
+};
 
-#include "texttables/UsKeyboard.h"
-
-// A key press, given as SDL's scan code, key code and modifier state (plain integers, so that
-// SDL's header stays out of this one): the pair for a key that types no character of its own
-// (Enter, Esc, the arrows, the function keys, Ctrl or the left Alt with a letter, ...), else
-// nothing.
-std::optional<BiosKey> KeyPressToBios(int sdlScancode, int sdlKeycode, int sdlModifiers);
-
-// The XT scan code of the key at SDL scan code `sdlScancode`, 0 when the PC had no such key.
-uint8_t XtScanCode(int sdlScancode);
-
-// Typed text (UTF-8) as BIOS keys: each character in code page 437, the first with
-// `scanCode` (the key that typed it), the rest with none; characters the code page lacks are
-// dropped.
-std::vector<BiosKey> TextToBios(std::string_view utf8, uint8_t scanCode);
+// SDL's scan code, key code and modifier state (plain integers, so that SDL's header stays out
+// of this one) as a key press of the tables.
+PcKeyPress KeyPressFromSdl(int sdlScancode, int sdlKeycode, int sdlModifiers);
