@@ -37,6 +37,11 @@ install(FILES ${ZARPH_SAMPLE_FILES} DESTINATION ${ZARPH_INSTALL_ISSUE_DIR})
 # The web page's code, which zarph-issue web copies beside an issue it publishes.
 if(ZARPH_WEB_PAGE_BUILT)
   install(DIRECTORY ${ZARPH_WEB_PAGE_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zarph/web)
+  # Its index.html is the page a published issue opens with, not documentation.
+  file(WRITE ${CMAKE_BINARY_DIR}/lintian-overrides
+       "zarph: package-contains-documentation-outside-usr-share-doc [usr/share/zarph/web/index.html]\n")
+  install(FILES ${CMAKE_BINARY_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME zarph)
 endif()
 
 # Manual pages: installed as written (their footer gives the version, the same read from the

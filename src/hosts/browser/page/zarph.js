@@ -41,7 +41,7 @@ const PageKeyTextBytes = 16;
 
 // The address's options: #keys=SCRIPT&gap=MS&dump&trace&scale=1&open=M.I
 function readOptions(hash) {
-  const options = { keys: null, gap: 100, dump: false, trace: false, scale1: false, open: null };
+  const options = { keys: null, gap: 1000, dump: false, trace: false, scale1: false, open: null };
   for (const part of hash.replace(/^#/, '').split('&')) {
     if (part === '') continue;
     const at = part.indexOf('=');

@@ -1,0 +1,198 @@
+// The published page in a real browser: headless Chromium loads it from a loopback server
+// and runs key scripts on the page's virtual clock; each must leave the screen the headless
+// host leaves with the same script, the canvas at scale 1 must be the headless host's PNG
+// pixel for pixel, and the trace must carry the quit's fade of the channel volumes.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "issuelib/PngFiles.h"
+#include "support/Process.h"
+#include "support/RunZarph.h"
+#include "support/WebPage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Virtual time enough for the longest script here (some 13 s of the program's clock); the
+// page runs a script as fast as it can, so this is seldom all used.
+constexpr int BudgetMs = 60000;
+constexpr const char* IssueFiles[] = {"ZARPH.TDF", "ZARPH.ADF", "ZARPH.VDF", "ZARPH.001",
+                                      "ZARPH.002", "ZARPH.003", "ZARPH.TTL"};
+
+std::string UrlEncoded(const std::string& text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string encoded;
+  for (const unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      encoded += char(c);
+    } else {
+      encoded += {'%', hex[c >> 4], hex[c & 15]};
+    }
+  }
+  return encoded;
+}
+
+// A copy of the sample issue, the page published from it, and a server for the page.
+class PublishedIssue {
+ public:
+  PublishedIssue() {
+    for (const char* name : IssueFiles) issue_.CopyFrom(std::string(ZARPH_SAMPLE_ISSUE) + "/" + name, name);
+  }
+  const ScratchIssue& Issue() const { return issue_; }
+  // Publishes the issue as it stands now; false with the tool's output in `error`.
+  bool Publish(std::string& error) {
+    server_.reset();
+    const std::string site = issue_.Directory() + "/site";
+    int status = 0;
+    error = ProcessOutput({ZARPH_ISSUE_TOOL, "web", issue_.Directory() + "/data", site, "--force"}, status, true);
+    if (status != 0) return false;
+    server_ = std::make_unique<LoopbackServer>(site);
+    if (server_->Port() == 0) {
+      error = "the loopback server did not start";
+      return false;
+    }
+    return true;
+  }
+  std::string PageUrl(const std::string& fragment) const { return server_->Url("index.html#" + fragment); }
+
+ private:
+  ScratchIssue issue_;
+  std::unique_ptr<LoopbackServer> server_;
+};
+
+class BrowserPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (TestBrowser().empty()) GTEST_SKIP() << "no Chromium to test the page with (chromium on PATH or ZARPH_CHROMIUM)";
+    if (!ZARPH_WEB_PAGE_BUILT) GTEST_SKIP() << "the web page is not built: scripts/install-deps web, then build again";
+    std::string error;
+    ASSERT_TRUE(published_.Publish(error)) << error;
+  }
+
+  // The page's final document for `keys`, run with `options` (without the leading '&').
+  std::string PageDocument(const std::string& keys, const std::string& options = "dump") const {
+    return BrowserDocument(published_.PageUrl("keys=" + UrlEncoded(keys) + "&" + options), BudgetMs);
+  }
+
+  PublishedIssue published_;
+};
+
+struct ScreenCase {
+  const char* Name;
+  const char* Keys;
+};
+
+void PrintTo(const ScreenCase& screen, std::ostream* out) { *out << screen.Name; }
+
+// One screen of each kind the program shows, each left standing when the keys run out (the
+// quit ends the program itself, on its logo).
+const ScreenCase Screens[] = {
+    {"MainMenu", "j +5000 "},
+    {"Article", "j +5000 <Right> <Enter> +1000"},
+    {"AnsiScreen", "j +5000 <Right> <Right> <Enter> +3200"},
+    {"Picture", "j +5000 <Right> <Right> <Right> <Enter> +6000"},
+    {"SettingsDialog", "j +5000 <Left> <Left> <Down> <Enter> +1000"},
+    {"Quit", "j +5000 <Left> <Enter> +6000"},
+};
+
+class BrowserScreenTest : public BrowserPageTest, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(BrowserScreenTest, ThePageLeavesTheScreenTheHeadlessHostLeaves) {
+  const ScreenCase& screen = GetParam();
+  const ZarphRun headless = published_.Issue().Run({"--keys", screen.Keys});
+  const std::string document = PageDocument(screen.Keys);
+  bool found = false;
+  const std::string dump = PreText(document, "zarph-dump", found);
+  ASSERT_TRUE(found) << "no dump on the page; its document:\n" << document.substr(0, 2000);
+  EXPECT_EQ(dump, headless.Dump);
+  EXPECT_EQ(PageExitStatus(document), std::to_string(headless.ExitCode));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, BrowserScreenTest, ::testing::ValuesIn(Screens),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(BrowserPageTest, TheCanvasAtScaleOneIsTheHeadlessHostsPicture) {
+  const std::string keys = "j +5000 <Right> <Enter> +1000";  // an article: text, colours, the cursor
+  const std::string expected = published_.Issue().Directory() + "/expected.png";
+  const ZarphRun headless = published_.Issue().Run({"--keys", keys, "--png", expected});
+  ASSERT_EQ(headless.ExitCode, 125) << headless.Stderr;
+  const std::string shot = published_.Issue().Directory() + "/page.png";
+  ASSERT_TRUE(BrowserScreenshot(published_.PageUrl("keys=" + UrlEncoded(keys) + "&scale=1"), BudgetMs, 720, 400, shot));
+
+  PngPicture want, got;
+  std::string error;
+  ASSERT_TRUE(ReadPng(expected, want, error)) << error;
+  ASSERT_TRUE(ReadPng(shot, got, error)) << error;
+  ASSERT_EQ(got.Width, want.Width);
+  ASSERT_EQ(got.Height, want.Height);
+  size_t differing = 0;
+  for (size_t i = 0; i < want.Rgb.size(); ++i) differing += want.Rgb[i] != got.Rgb[i];
+  EXPECT_EQ(differing, 0u) << "of " << want.Rgb.size() << " pixels";
+}
+
+// The lines of a trace that set the music's channel volumes, times included.
+std::vector<std::string> VolumeLines(const std::string& trace) {
+  std::vector<std::string> lines;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(" music volumes ") != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(BrowserPageTest, TheTraceShowsTheQuitFadingTheChannelVolumes) {
+  // The page's own output (a.) with the music, then Quit: its fade sets the volumes 256 times.
+  const std::string document = PageDocument("a +5000 <Left> <Enter> +6000", "trace");
+  bool found = false;
+  const std::string trace = PreText(document, "zarph-trace", found);
+  ASSERT_TRUE(found) << document.substr(0, 2000);
+  EXPECT_NE(trace.find(" music output Default system output\n"), std::string::npos) << trace.substr(0, 400);
+  EXPECT_NE(trace.find(" music start device=0 "), std::string::npos);
+
+  // The headless host's null output (i.) runs the same fade at the same times.
+  const ZarphRun headless = published_.Issue().Run({"--keys", "i +5000 <Left> <Enter> +6000"});
+  const std::vector<std::string> fade = VolumeLines(trace);
+  EXPECT_GE(fade.size(), 256u);
+  EXPECT_EQ(fade, VolumeLines(headless.Trace));
+  ASSERT_FALSE(fade.empty());
+  EXPECT_NE(fade.back().find(" music volumes 0 0 0 0"), std::string::npos) << fade.back();
+}
+
+TEST_F(BrowserPageTest, ADamagedFileEndsInTheRuntimeErrorReportOnThePagesScreen) {
+  const std::string tdf = published_.Issue().Directory() + "/data/ZARPH.TDF";
+  fs::resize_file(tdf, 1000);  // its records cut short
+  std::string error;
+  ASSERT_TRUE(published_.Publish(error)) << error;
+  const std::string keys = "j +5000 <Right> <Enter> +1000";
+  const ZarphRun headless = published_.Issue().Run({"--keys", keys});
+  ASSERT_NE(headless.Dump.find("Runtime error"), std::string::npos) << headless.Dump;
+  bool found = false;
+  EXPECT_EQ(PreText(PageDocument(keys), "zarph-dump", found), headless.Dump);
+  EXPECT_TRUE(found);
+}
+
+TEST_F(BrowserPageTest, AMalformedScriptInTheAddressIsReportedAndNothingRuns) {
+  const std::string document = PageDocument("j <Entr>");
+  EXPECT_EQ(PageExitStatus(document), "2");
+  EXPECT_NE(document.find("unknown key name"), std::string::npos) << document.substr(0, 2000);
+}
+
+TEST_F(BrowserPageTest, OpenShowsTheEntryOfTheLinkAfterTheIntro) {
+  // #open=2.1: the Articles menu's first article, as its menu path shows it.
+  const ZarphRun headless = published_.Issue().Run({"--keys", "j +5000 <Right> <Enter> +1000"});
+  const std::string document = BrowserDocument(published_.PageUrl("open=2.1&keys=" + UrlEncoded("j +7000") + "&dump"),
+                                               BudgetMs);
+  bool found = false;
+  const std::string dump = PreText(document, "zarph-dump", found);
+  ASSERT_TRUE(found) << document.substr(0, 2000);
+  // The same article on the screen; the times differ, since the link's keys came sooner.
+  auto textOf = [](const std::string& d) { return d.substr(d.find("\ntext\n")); };
+  EXPECT_EQ(textOf(dump), textOf(headless.Dump));
+}
+
+}  // namespace

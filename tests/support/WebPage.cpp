@@ -1,0 +1,132 @@
+#include "support/WebPage.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <vector>
+
+#include "support/Process.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+// Chromium's own connections go nowhere on a closed network, and its sandbox will not start
+// as root (the tests' CI runs as root; users do not).
+std::vector<std::string> BrowserArguments(const std::string& profile, int budgetMs) {
+  std::vector<std::string> args = {TestBrowser(), "--headless", "--disable-gpu", "--no-first-run",
+                                   "--disable-background-networking", "--disable-component-update",
+                                   "--disable-sync", "--disable-quic", "--mute-audio",
+                                   "--user-data-dir=" + profile,
+                                   "--virtual-time-budget=" + std::to_string(budgetMs)};
+  if (geteuid() == 0) args.push_back("--no-sandbox");
+  return args;
+}
+
+class BrowserProfile {
+ public:
+  BrowserProfile() {
+    char pattern[] = "/tmp/zarph-browser-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) path_ = pattern;
+  }
+  ~BrowserProfile() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  BrowserProfile(const BrowserProfile&) = delete;
+  BrowserProfile& operator=(const BrowserProfile&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string Unescape(std::string text) {
+  const std::pair<const char*, const char*> entities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", "\xC2\xA0"}, {"&amp;", "&"}};
+  for (const auto& [entity, character] : entities) {
+    for (size_t at = 0; (at = text.find(entity, at)) != std::string::npos; at += std::string(character).size()) {
+      text.replace(at, std::string(entity).size(), character);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+LoopbackServer::LoopbackServer(const std::string& folder) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return;
+  child_ = fork();
+  if (child_ == 0) {
+    dup2(pipeFds[1], STDOUT_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    const char* devNull = "/dev/null";
+    freopen(devNull, "w", stderr);
+    execlp("python3", "python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder.c_str(),
+           "0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  // "Serving HTTP on 127.0.0.1 port 40123 (http://127.0.0.1:40123/) ..."
+  std::string line;
+  char c;
+  while (line.size() < 200 && read(pipeFds[0], &c, 1) == 1 && c != '\n') line += c;
+  close(pipeFds[0]);
+  std::smatch match;
+  if (std::regex_search(line, match, std::regex("port ([0-9]+)"))) port_ = std::stoi(match[1]);
+}
+
+LoopbackServer::~LoopbackServer() {
+  if (child_ <= 0) return;
+  kill(child_, SIGTERM);
+  int status = 0;
+  waitpid(child_, &status, 0);
+}
+
+std::string LoopbackServer::Url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/" + path;
+}
+
+std::string TestBrowser() {
+  if (const char* named = std::getenv("ZARPH_CHROMIUM"); named != nullptr && *named != '\0') return named;
+  return OnPath("chromium") ? "chromium" : "";
+}
+
+std::string BrowserDocument(const std::string& url, int budgetMs) {
+  const BrowserProfile profile;
+  std::vector<std::string> args = BrowserArguments(profile.Path(), budgetMs);
+  args.push_back("--dump-dom");
+  args.push_back(url);
+  int status = 0;
+  return ProcessOutput(args, status);
+}
+
+bool BrowserScreenshot(const std::string& url, int budgetMs, int width, int height, const std::string& pngPath) {
+  const BrowserProfile profile;
+  std::vector<std::string> args = BrowserArguments(profile.Path(), budgetMs);
+  args.insert(args.end(), {"--hide-scrollbars", "--force-device-scale-factor=1",
+                           "--window-size=" + std::to_string(width) + "," + std::to_string(height),
+                           "--screenshot=" + pngPath, url});
+  return RunProcess(args, {}, "/dev/null", "/dev/null") == 0 && std::filesystem::exists(pngPath);
+}
+
+std::string PreText(const std::string& document, const std::string& id, bool& found) {
+  const std::string open = "<pre id=\"" + id + "\">";
+  const size_t start = document.find(open);
+  found = start != std::string::npos;
+  if (!found) return "";
+  const size_t end = document.find("</pre>", start);
+  return Unescape(document.substr(start + open.size(), end - start - open.size()));
+}
+
+std::string PageExitStatus(const std::string& document) {
+  std::smatch match;
+  if (std::regex_search(document, match, std::regex("data-zarph-exit=\"([^\"]*)\""))) return match[1];
+  return "";
+}

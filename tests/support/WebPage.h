@@ -1,0 +1,39 @@
+// A published page as a browser meets it: a static server on the loopback address (Python's
+// http.server, as the README tells people to try) and headless Chromium loading the page on
+// a virtual clock, giving back its final document or a screenshot.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+// Serves `folder` on 127.0.0.1 at a port the system picks, until destroyed.
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(const std::string& folder);
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  // 0 when the server did not start.
+  int Port() const { return port_; }
+  std::string Url(const std::string& path) const;
+
+ private:
+  pid_t child_ = -1;
+  int port_ = 0;
+};
+
+// The Chromium to test with: $ZARPH_CHROMIUM, else chromium on PATH; empty when there is none.
+std::string TestBrowser();
+
+// The page's document after `budgetMs` of virtual time, as Chromium's --dump-dom prints it.
+std::string BrowserDocument(const std::string& url, int budgetMs);
+// A screenshot of a viewport of `width` × `height` CSS pixels (one device pixel each) after
+// `budgetMs` of virtual time, written to `pngPath`; false when Chromium failed.
+bool BrowserScreenshot(const std::string& url, int budgetMs, int width, int height, const std::string& pngPath);
+
+// What the page put into <pre id="ID">, unescaped; `found` tells whether there was one.
+std::string PreText(const std::string& document, const std::string& id, bool& found);
+// The page's exit status (data-zarph-exit on its body), empty before the program ended.
+std::string PageExitStatus(const std::string& document);
