@@ -25,8 +25,6 @@ constexpr int64_t PollYieldNs = 50 * NsPerMs;
 
 constexpr BiosKey RightKey{0, 0x4D}, DownKey{0, 0x50}, EnterKey{0x0D, 0x1C};
 
-int64_t FrameStart(int64_t frame) { return frame * FrameNs; }
-
 }  // namespace
 
 std::vector<BiosKey> KeysToOpen(int menu, int item) {
@@ -107,14 +105,13 @@ void BrowserHost::DrawNowAndThen() {
 
 // The window host's rhythm, on the page's timers.
 void BrowserHost::PacedWait(int64_t deadlineNs, bool wakeOnKey) {
-  CaptureDisplay(state_, NowNs());
-  machineChanged_ = !ShowsSameScreen(state_, tracker_.Shown()) || Machine().DacEntriesWritten != shownDacWrites_;
+  pacer_.BeginWait(NowNs());
   for (;;) {
     TakePageKeys();
     const int64_t now = NowNs();
-    if (now >= NextDisplayCheck()) CheckDisplay(now);
+    if (now >= pacer_.NextCheckNs()) CheckDisplay(now);
     if ((keyPushed_ && wakeOnKey) || now >= deadlineNs) return;
-    PageSleepUntil(startMs_ + double(std::min(deadlineNs, NextDisplayCheck())) / NsPerPageMs);
+    PageSleepUntil(startMs_ + double(std::min(deadlineNs, pacer_.NextCheckNs())) / NsPerPageMs);
   }
 }
 
@@ -134,41 +131,27 @@ void BrowserHost::TakePageKeys() {
   }
 }
 
-int64_t BrowserHost::NextDisplayCheck() const {
-  if (machineChanged_) return FrameStart(shownFrame_ + 1);
-  return NextBlinkChangeNs(tracker_.Shown(), checkedNs_);
-}
-
-// A frame in which the program wrote the DAC is shown even when the levels came out the
-// same: each step of a fade is one frame, as in the window.
 void BrowserHost::CheckDisplay(int64_t now) {
-  checkedNs_ = now;
-  CaptureDisplay(state_, now);
-  machineChanged_ = false;
-  const DisplayChanges changes = tracker_.Update(state_);
-  if (changes.Any || Machine().DacEntriesWritten != shownDacWrites_) Show(changes, FrameAt(now));
+  DisplayChanges changes;
+  if (pacer_.Check(now, changes)) Show(changes, FrameAt(now));
 }
 
 void BrowserHost::ShowNow() {
   const int64_t now = NowNs();
-  CaptureDisplay(state_, now);
-  const DisplayChanges changes = tracker_.Update(state_);
-  if (changes.Any) Show(changes, FrameAt(now));
+  DisplayChanges changes;
+  if (pacer_.CheckNow(now, changes)) Show(changes, FrameAt(now));
 }
 
 void BrowserHost::Show(const DisplayChanges& changes, int64_t frame) {
-  shownFrame_ = frame;
-  shownDacWrites_ = Machine().DacEntriesWritten;
-  RenderDisplay(state_, changes, frame_);
+  pacer_.Shown(frame);
+  RenderDisplay(pacer_.State(), changes, frame_);
   PagePresent(frame_.Pixels.data(), frame_.Width, frame_.Height);
   // A scripted run draws when the page's clock says, which no two runs share: its trace
   // stays the headless host's.
   if (!options_.Script) TraceEvent("present");
 }
 
-void BrowserHost::DumpAtEnd(bool always) {
-  if (always) Dump("");
-}
+void BrowserHost::DumpForPage() { Dump(""); }
 
 void BrowserHost::Dump(const std::string& name) {
   const std::string text = FormatScreenDump();

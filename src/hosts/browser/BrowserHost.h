@@ -2,7 +2,7 @@
 // the browser's event loop the time until their deadline (the page's timers, never animation
 // frames alone, which stop in hidden tabs and headless browsers). Frames are drawn by the one
 // renderer into a buffer the page puts on its canvas, as they change, in the window host's
-// rhythm: at most one new picture an emulated frame, a key's answer at once.
+// rhythm (FramePacer).
 //
 // With a key script (the page's #keys=) the clock is virtual instead, as on the headless host:
 // a wait advances it at once, the script's keys come at their times, and the run gives the
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "automation/KeyScript.h"
-#include "display/Display.h"
+#include "display/FramePacer.h"
 #include "display/Renderer.h"
 #include "hosts/HostWithMusic.h"
 #include "texttables/UsKeyboard.h"
@@ -47,8 +47,8 @@ class BrowserHost final : public HostWithMusic {
 
   // Draws what the machine shows now: at the end of the run.
   void ShowNow();
-  // The dumps the script asks for at its end, and one for the page when `always`.
-  void DumpAtEnd(bool always);
+  // The screen dump the page shows when the address asks for one (#dump).
+  void DumpForPage();
 
  private:
   void ScriptedWait(int64_t deadlineNs, bool wakeOnKey);
@@ -57,20 +57,14 @@ class BrowserHost final : public HostWithMusic {
   void PressOpenKey();
   void CheckDisplay(int64_t now);
   void Show(const DisplayChanges& changes, int64_t frame);
-  int64_t NextDisplayCheck() const;
   void DrawNowAndThen();
   void Dump(const std::string& name);
   int64_t PageNs() const;
 
   BrowserOptions options_;
   double startMs_ = 0;
-  DisplayState state_;
-  ChangeTracker tracker_;
+  FramePacer pacer_;
   Frame frame_;
-  int64_t shownFrame_ = -1;
-  int64_t checkedNs_ = 0;
-  uint64_t shownDacWrites_ = 0;
-  bool machineChanged_ = true;
   bool keyPushed_ = false;
   // The script's keys and clock.
   size_t nextKey_ = 0;

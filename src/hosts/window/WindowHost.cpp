@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "display/Display.h"
+#include "display/FramePacer.h"
 #include "hosts/HostWithMusic.h"
 #include "hosts/StderrCapture.h"
 #include "music/AudioOut.h"
@@ -49,7 +50,6 @@ constexpr int64_t IdlePollLimitNs = 1000 * NsPerMs;
 // and seldom enough that asking the display server costs the work nothing.
 constexpr int64_t QuitCheckNs = 10 * NsPerMs;
 
-int64_t FrameStart(int64_t frame) { return frame * FrameNs; }
 
 class WindowHost final : public HostWithMusic {
  public:
@@ -67,7 +67,7 @@ class WindowHost final : public HostWithMusic {
   void ShowNow();
   void WriteShot(const std::string& name);
   const std::string& StopMessage() const { return stopMessage_; }
-  const DisplayState& Shown() const { return tracker_.Shown(); }
+  const DisplayState& Shown() const { return pacer_.ShownState(); }
 
  private:
   void Wait(int64_t deadlineNs, bool wakeOnKey);
@@ -84,13 +84,8 @@ class WindowHost final : public HostWithMusic {
   WindowView& view_;
   WindowAutomation automation_;
   std::chrono::steady_clock::time_point start_;
-  DisplayState state_;
-  ChangeTracker tracker_;
+  FramePacer pacer_;
   Frame frame_;
-  int64_t shownFrame_ = -1;    // the frame that showed the last new picture
-  int64_t checkedNs_ = 0;      // the time of the last look at the machine
-  uint64_t shownDacWrites_ = 0;  // the DAC entries written up to the frame shown last
-  bool machineChanged_ = true;  // the machine differs from the frame shown
   bool keyPushed_ = false;      // during the current wait
   bool dropText_ = false;       // the key just pressed was taken whole; its text is not typed
   uint8_t textScanCode_ = 0;    // the key whose text comes next
@@ -110,8 +105,7 @@ void WindowHost::Poll() {
 }
 
 void WindowHost::Wait(int64_t deadlineNs, bool wakeOnKey) {
-  CaptureDisplay(state_, NowNs());
-  machineChanged_ = !ShowsSameScreen(state_, tracker_.Shown()) || Machine().DacEntriesWritten != shownDacWrites_;
+  pacer_.BeginWait(NowNs());
   keyPushed_ = false;
   for (;;) {
     SDL_Event event;
@@ -135,35 +129,24 @@ void WindowHost::SleepUntil(int64_t ns) {
   if (SDL_WaitEventTimeout(&event, int((remaining - FineSleepNs / 2) / NsPerMs)) == 1) HandleEvent(event);
 }
 
-int64_t WindowHost::NextDisplayCheck() const {
-  if (machineChanged_) return FrameStart(shownFrame_ + 1);
-  return NextBlinkChangeNs(tracker_.Shown(), checkedNs_);
-}
+int64_t WindowHost::NextDisplayCheck() const { return pacer_.NextCheckNs(); }
 
-// A frame in which the program wrote the DAC is shown even when the levels came out the
-// same, as a fade's first steps do after rounding: each step of a fade is one frame.
 void WindowHost::CheckDisplay(int64_t now) {
-  checkedNs_ = now;
-  CaptureDisplay(state_, now);
-  machineChanged_ = false;
-  const DisplayChanges changes = tracker_.Update(state_);
-  const bool dacWritten = Machine().DacEntriesWritten != shownDacWrites_;
-  if (changes.Any || dacWritten) Show(changes, FrameAt(now));
+  DisplayChanges changes;
+  if (pacer_.Check(now, changes)) Show(changes, FrameAt(now));
 }
 
 void WindowHost::ShowNow() {
   const int64_t now = NowNs();
-  CaptureDisplay(state_, now);
-  const DisplayChanges changes = tracker_.Update(state_);
-  if (changes.Any) Show(changes, FrameAt(now));
+  DisplayChanges changes;
+  if (pacer_.CheckNow(now, changes)) Show(changes, FrameAt(now));
 }
 
 void WindowHost::Show(const DisplayChanges& changes, int64_t frame) {
-  shownFrame_ = frame;
-  shownDacWrites_ = Machine().DacEntriesWritten;
+  pacer_.Shown(frame);
   const int width = frame_.Width, height = frame_.Height;
-  RenderDisplay(state_, changes, frame_);
-  if (changes.Full || state_.Mode == GraphicsMode320x200 || frame_.Width != width || frame_.Height != height) {
+  RenderDisplay(pacer_.State(), changes, frame_);
+  if (changes.Full || pacer_.State().Mode == GraphicsMode320x200 || frame_.Width != width || frame_.Height != height) {
     view_.Upload(frame_, 0, frame_.Height);
   } else {
     // Runs of changed rows, each one texture update.

@@ -97,7 +97,7 @@ __attribute__((export_name("zarph_finish"))) int ZarphFinish(int exitCode) {
   const RunResult result = FinishRun(exitCode);
   if (!result.Error.empty()) Report(result.Error);
   PageHost->ShowNow();
-  PageHost->DumpAtEnd(DumpWhenDone);
+  if (DumpWhenDone) PageHost->DumpForPage();
   return result.ExitCode;
 }
 

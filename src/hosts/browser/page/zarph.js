@@ -97,6 +97,7 @@ export async function startPage({ canvas, status, base = './' }) {
   let pendingExit = null;
   const context = canvas.getContext('2d');
   let image = null;
+  let shownFirstFrame = false;
 
   const bytes = () => new Uint8Array(memory.buffer);
   const view = () => new DataView(memory.buffer);
@@ -150,6 +151,9 @@ export async function startPage({ canvas, status, base = './' }) {
         to[i] = (p & 0xFF00FF00) | ((p & 0xFF) << 16) | ((p >>> 16) & 0xFF);
       }
       context.putImageData(image, 0, 0);
+      // For measuring the start: the time from the page's navigation to its first frame.
+      if (!shownFirstFrame) performance.mark('zarph-first-frame');
+      shownFirstFrame = true;
     },
     speaker_tone: (hertz) => audio.tone(hertz),
     dump: (namePtr, nameLength, textPtr, textLength) => {
