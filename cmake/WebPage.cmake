@@ -1,6 +1,7 @@
 # The reader's web page (web/): built with the WebAssembly toolchain when it is installed
 # (scripts/install-deps web), into build/web/page, where zarph-issue web takes it from.
 # Without the toolchain the rest builds as ever and zarph-issue web says what is missing.
+option(ZARPH_BUILD_WEB_PAGE "Build the web page when its toolchain is installed" ON)
 set(ZARPH_WEB_SYSROOT /usr/lib/wasm32-wasi)
 find_program(ZARPH_WEB_CLANG clang++)
 find_program(ZARPH_WEB_LINKER wasm-ld)
@@ -19,7 +20,9 @@ foreach(library libc.a libc++.a libc++abi.a)
 endforeach()
 
 set(ZARPH_WEB_PAGE_DIR ${CMAKE_BINARY_DIR}/web/page)
-if(ZARPH_WEB_MISSING)
+if(NOT ZARPH_BUILD_WEB_PAGE OR ZARPH_PROGRAMS_ONLY AND ZARPH_WEB_MISSING)
+  set(ZARPH_WEB_PAGE_BUILT OFF)
+elseif(ZARPH_WEB_MISSING)
   set(ZARPH_WEB_PAGE_BUILT OFF)
   message(STATUS "The web page is not built (missing: ${ZARPH_WEB_MISSING}); scripts/install-deps web installs "
                  "its toolchain")

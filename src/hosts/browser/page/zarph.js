@@ -244,12 +244,15 @@ export async function startPage({ canvas, status, base = './' }) {
     if (event.metaKey || event.isComposing || event.key === 'Dead') return;
     const usage = UsbUsage[event.code] || 0;
     const letter = /^[a-zA-Z]$/.test(event.key) ? event.key.toLowerCase().charCodeAt(0) : 0;
-    const typed = [...event.key].length === 1 && !event.ctrlKey ? event.key : '';
+    // AltGr (which some systems report as Ctrl and Alt) types the layout's third characters.
+    const altGraph = event.getModifierState('AltGraph');
+    const ctrl = event.ctrlKey && !altGraph, leftAlt = event.altKey && !altGraph && (heldAlt.left || !heldAlt.right);
+    const typed = [...event.key].length === 1 && !ctrl ? event.key : '';
     if (usage === 0 && typed === '') return;
     event.preventDefault();
-    const modifiers = (event.shiftKey ? Modifier.Shift : 0) | (event.ctrlKey ? Modifier.Ctrl : 0) |
-      (event.altKey && (heldAlt.left || !heldAlt.right) ? Modifier.LeftAlt : 0) | (heldAlt.right ? Modifier.RightAlt : 0) |
-      (event.getModifierState && event.getModifierState('NumLock') ? Modifier.NumLock : 0);
+    const modifiers = (event.shiftKey ? Modifier.Shift : 0) | (ctrl ? Modifier.Ctrl : 0) |
+      (leftAlt ? Modifier.LeftAlt : 0) | (heldAlt.right || altGraph ? Modifier.RightAlt : 0) |
+      (event.getModifierState('NumLock') ? Modifier.NumLock : 0);
     if (ended === null) return;
     keys.push({ usage, letter, modifiers, text: typed });
     if (wake) wake();
