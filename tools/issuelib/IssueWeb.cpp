@@ -53,15 +53,6 @@ std::string StemName(size_t channel) {
   return std::string(StemPrefix) + std::to_string(channel + 1) + std::string(StemExtension);
 }
 
-bool IsStemName(const std::string& name) {
-  if (name.size() <= StemPrefix.size() + StemExtension.size() || name.rfind(StemPrefix, 0) != 0 ||
-      name.compare(name.size() - StemExtension.size(), StemExtension.size(), StemExtension) != 0) {
-    return false;
-  }
-  const std::string digits = name.substr(StemPrefix.size(), name.size() - StemPrefix.size() - StemExtension.size());
-  return digits.find_first_not_of("0123456789") == std::string::npos;
-}
-
 // The names web gives what it writes: an OUTDIR holding only these is an earlier web's.
 bool WebWrites(const std::string& folder, const std::string& name, bool isFolder) {
   if (folder.empty() && isFolder) return name == IssueFolder || name == MusicFolder;
@@ -78,7 +69,7 @@ bool WebWrites(const std::string& folder, const std::string& name, bool isFolder
     }
     return false;
   }
-  return folder == MusicFolder && IsStemName(name);
+  return folder == MusicFolder && NumberedName(name, StemPrefix, StemExtension);
 }
 
 bool IsFolder(const std::string& path) {
