@@ -1,5 +1,9 @@
-// zarph-issue: builds, checks and extracts the six data files of an issue of the magazine.
+// zarph-issue: builds, checks and extracts the six data files of an issue of the magazine,
+// and publishes an issue as a web page.
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +14,7 @@
 #include "issuelib/IssueBuild.h"
 #include "issuelib/IssueCheck.h"
 #include "issuelib/IssueExtract.h"
+#include "issuelib/IssueWeb.h"
 #include "issuelib/TitlesFile.h"
 #include "issuelib/IssueWarnings.h"
 
@@ -26,32 +31,39 @@ constexpr const char* Usage =
     "Usage: zarph-issue build SOURCES OUTDIR [--sources DIR]... [--force] [--allow-outside-sources]\n"
     "       zarph-issue check DIR\n"
     "       zarph-issue extract DIR OUTDIR [--force]\n"
-    "Build, check and extract the six data files of an issue of Zarph Magazine.\n"
+    "       zarph-issue web DIR OUTDIR [--page DIR] [--force]\n"
+    "Build, check and extract the six data files of an issue of Zarph Magazine, and publish\n"
+    "an issue as a web page.\n"
     "\n"
     "Commands:\n"
     "  build SOURCES OUTDIR  make the six files in OUTDIR from SOURCES/catalogue.txt\n"
     "  check DIR             check the six files in DIR, one line per fault\n"
     "  extract DIR OUTDIR    export the six files in DIR as sources that build takes back\n"
+    "  web DIR OUTDIR        write OUTDIR for a static web server: the page that runs the\n"
+    "                        reader, the issue's files, its music as one Ogg Vorbis file per\n"
+    "                        channel, and issue.json\n"
     "\n"
     "Options:\n"
     "  --sources DIR         with build: a further folder to look for sources in\n"
+    "  --page DIR            with web: the folder of the page's four files (by default the\n"
+    "                        build tree's web/page beside zarph-issue, else ../share/zarph/web)\n"
     "  --force               replace OUTDIR whole, whatever it holds (without it, an OUTDIR\n"
-    "                        that holds more than an earlier build's or extract's output\n"
-    "                        is left alone and the command stops)\n"
+    "                        that holds more than the same command's earlier output is\n"
+    "                        left alone and the command stops)\n"
     "  --allow-outside-sources\n"
     "                        with build: let a catalogue's SOURCE be an absolute path or lead\n"
     "                        out of its folder (by .. or a symbolic link)\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"
     "\n"
-    "build and extract write OUTDIR whole or not at all: a failure leaves it as it was.\n"
+    "build, extract and web write OUTDIR whole or not at all: a failure leaves it as it was.\n"
     "\n"
     "Exit status:\n"
     "  0                     success; check found no fault\n"
-    "  1                     check found faults, or build or extract failed\n"
+    "  1                     check found faults, or build, extract or web failed\n"
     "  2                     a usage error\n"
     "\n"
-    "The catalogue, source and score formats: man 1 zarph-issue.\n";
+    "The catalogue, source and score formats, and the published folder: man 1 zarph-issue.\n";
 
 [[noreturn]] void UsageError(const std::string& message) {
   std::fprintf(stderr, "zarph-issue: %s\nTry 'zarph-issue --help' for more information.\n", message.c_str());
@@ -125,10 +137,53 @@ int Extract(const std::vector<std::string>& args) {
   return 0;
 }
 
+// The folder that holds this program, where the page's default folders are found.
+std::string ProgramFolder() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return ".";
+  const std::string program(path, size_t(length));
+  const size_t slash = program.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : program.substr(0, slash);
+}
+
+int Web(const std::vector<std::string>& args) {
+  std::vector<std::string> positional;
+  WebOptions options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--page") {
+      if (i + 1 >= args.size()) UsageError("--page needs a folder");
+      options.PageFolders = {args[++i]};
+    } else if (args[i] == "--force") {
+      options.Replace = true;
+    } else if (args[i].rfind("--", 0) == 0) {
+      UsageError("unknown option \"" + args[i] + "\"");
+    } else {
+      positional.push_back(args[i]);
+    }
+  }
+  if (positional.size() != 2) UsageError("web takes DIR and OUTDIR");
+  if (options.PageFolders.empty()) {
+    // The build tree keeps the page in web/page beside zarph-issue; an installed zarph-issue
+    // in bin/ finds it in share/zarph/web.
+    const std::string folder = ProgramFolder();
+    options.PageFolders = {folder + "/web/page", folder + "/../share/zarph/web"};
+  }
+  std::vector<std::string> warnings;
+  std::string error;
+  const bool published = PublishIssue(positional[0], positional[1], options, warnings, error);
+  for (const std::string& warning : warnings) std::fprintf(stderr, "zarph-issue: warning: %s\n", warning.c_str());
+  if (!published) {
+    std::fprintf(stderr, "zarph-issue: %s\n", error.c_str());
+    return ExitFaults;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) UsageError("say what to do: build, check or extract");
+  if (argc < 2) UsageError("say what to do: build, check, extract or web");
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   const bool help = command == "--help" || std::find(args.begin(), args.end(), "--help") != args.end();
@@ -144,6 +199,7 @@ int main(int argc, char** argv) {
     if (command == "build") return Build(args);
     if (command == "check") return Check(args);
     if (command == "extract") return Extract(args);
+    if (command == "web") return Web(args);
   } catch (const std::exception& failure) {
     // What the commands do not report themselves (memory running out, say) still ends with a
     // message and the status of a failure, not an abort.

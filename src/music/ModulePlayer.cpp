@@ -8,7 +8,14 @@
 
 namespace {
 
-constexpr int32_t RepeatForever = -1;  // libopenmpt's repeat count for endless looping
+// libopenmpt's repeat counts: endless looping, and one pass with no repeat.
+constexpr int32_t RepeatForever = -1;
+constexpr int32_t PlayOnce = 0;
+// What the library does at the end of a pass it does not repeat: by default it fades out for
+// 100 ms past the end; "stop" ends exactly there.
+constexpr const char* AtEndControl = "play.at_end";
+constexpr const char* StopAtEnd = "stop";
+constexpr const char* FadeAtEnd = "fadeout";
 
 // Sound belongs to the program's console, not to the host's standard error: the library's
 // messages (warnings about odd modules, error reports) are dropped.
@@ -49,7 +56,6 @@ int ModulePlayer::Load(std::span<const uint8_t> bytes) {
     }
     module->Plain = openmpt_module_ext_get_module(module->Extended.get());
     if (module->Plain == nullptr) return NotLoadable;
-    openmpt_module_set_repeat_count(module->Plain, RepeatForever);
     module->HasInteractive =
         openmpt_module_ext_get_interface(module->Extended.get(),
                                          LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE,
@@ -59,6 +65,7 @@ int ModulePlayer::Load(std::span<const uint8_t> bytes) {
   } catch (const std::bad_alloc&) {
     return OutOfMemory;
   }
+  ApplyLooping();
   ApplyVolumes();
   return Loaded;
 }
@@ -84,19 +91,45 @@ size_t ModulePlayer::Render(int16_t* interleavedStereo, size_t frames, int sampl
 
 void ModulePlayer::SetChannelVolumes(uint8_t channel1, uint8_t channel2, uint8_t channel3,
                                      uint8_t channel4) {
-  volumes_ = {channel1, channel2, channel3, channel4};
+  const uint8_t volumes[VolumeChannels] = {channel1, channel2, channel3, channel4};
+  SetChannelVolumes(volumes);
+}
+
+void ModulePlayer::SetChannelVolumes(std::span<const uint8_t> volumes) {
+  // Assigned in place: after the first call the program's fades allocate nothing while the
+  // output's thread waits for the lock.
+  volumes_.assign(volumes.begin(), volumes.end());
   ApplyVolumes();
 }
 
 void ModulePlayer::ApplyVolumes() {
   if (!module_ || !module_->HasInteractive) return;
   const int32_t channels = openmpt_module_get_num_channels(module_->Plain);
-  for (int32_t channel = 0; channel < VolumeChannels && channel < channels; ++channel) {
-    const double volume = volumes_[static_cast<size_t>(channel)] / double{FullVolume};
-    module_->Interactive.set_channel_volume(module_->Extended.get(), channel, volume);
+  for (int32_t channel = 0; channel < channels; ++channel) {
+    const size_t index = static_cast<size_t>(channel);
+    const uint8_t level = index < volumes_.size() ? volumes_[index] : FullVolume;
+    module_->Interactive.set_channel_volume(module_->Extended.get(), channel, level / double{FullVolume});
   }
+}
+
+void ModulePlayer::SetLooping(bool looping) {
+  looping_ = looping;
+  ApplyLooping();
+}
+
+void ModulePlayer::ApplyLooping() {
+  if (!module_) return;
+  openmpt_module_set_repeat_count(module_->Plain, looping_ ? RepeatForever : PlayOnce);
+  openmpt_module_ctl_set_text(module_->Plain, AtEndControl, looping_ ? FadeAtEnd : StopAtEnd);
 }
 
 double ModulePlayer::DurationSeconds() const {
   return module_ ? openmpt_module_get_duration_seconds(module_->Plain) : 0.0;
+}
+
+int ModulePlayer::ChannelCount() const { return module_ ? openmpt_module_get_num_channels(module_->Plain) : 0; }
+
+ModulePlayer::SongPosition ModulePlayer::Position() const {
+  if (!module_) return {};
+  return {openmpt_module_get_current_order(module_->Plain), openmpt_module_get_current_row(module_->Plain)};
 }

@@ -2,11 +2,11 @@
 // thread-safe by itself: whoever shares a player between threads guards it with one lock.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 // A 4-channel module holds at most 31 samples of 128 KiB and 128 patterns of 1 KiB, about
 // 4 MiB. A file over this limit is far beyond any and is refused before anything is read.
@@ -28,6 +28,13 @@ class ModulePlayer {
   // The program sets the volumes of the four channels a 4-channel module has.
   static constexpr int VolumeChannels = 4;
 
+  // Where the song is: an entry of its order list and a row of the pattern there.
+  struct SongPosition {
+    int32_t Order = 0;
+    int32_t Row = 0;
+    friend bool operator==(const SongPosition&, const SongPosition&) = default;
+  };
+
   ModulePlayer();
   ~ModulePlayer();
   ModulePlayer(ModulePlayer&& other) noexcept;
@@ -36,7 +43,7 @@ class ModulePlayer {
   ModulePlayer& operator=(const ModulePlayer&) = delete;
 
   // Replaces whatever was loaded. The bytes may be discarded afterwards. The module loops for
-  // ever and starts with the channel volumes last set.
+  // ever (unless SetLooping said otherwise) and starts with the channel volumes last set.
   int Load(std::span<const uint8_t> bytes);
   void Unload();
   bool IsLoaded() const { return module_ != nullptr; }
@@ -47,14 +54,27 @@ class ModulePlayer {
 
   // Volumes of module channels 1..4, 0..255 each; kept for a module loaded later.
   void SetChannelVolumes(uint8_t channel1, uint8_t channel2, uint8_t channel3, uint8_t channel4);
+  // The same for channels 1..volumes.size(); the channels after them play at full volume.
+  void SetChannelVolumes(std::span<const uint8_t> volumes);
+
+  // After the last order the song starts again where the module says (the program's way), or,
+  // not looping, ends there: Render then gives silence, and returns fewer frames than asked
+  // at the frame where the pass ended. Kept for a module loaded later.
+  void SetLooping(bool looping);
 
   // The module's length for one pass through its orders, 0 when nothing is loaded.
   double DurationSeconds() const;
+  // The channels the module mixes, 0 when nothing is loaded.
+  int ChannelCount() const;
+  // The position of the last frame rendered: the row it belongs to.
+  SongPosition Position() const;
 
  private:
   struct Module;
   void ApplyVolumes();
+  void ApplyLooping();
 
   std::unique_ptr<Module> module_;
-  std::array<uint8_t, VolumeChannels> volumes_{FullVolume, FullVolume, FullVolume, FullVolume};
+  std::vector<uint8_t> volumes_;  // of channels 1..size(); any channel after them at full volume
+  bool looping_ = true;
 };

@@ -29,9 +29,7 @@ namespace {
 
 constexpr std::string_view IssueTitle = "Zarph Magazine Issue #2";
 
-// What the music start passes to the player.
-constexpr std::string_view ModuleFileName = "ZARPH.003";
-constexpr uint16_t MusicRate = 10000;
+// What the music start passes to the player, with ModuleFileName and MusicRate.
 constexpr uint8_t MusicOption1 = 0;
 constexpr uint8_t MusicOption2 = 4;
 constexpr uint8_t FullVolume = 255;

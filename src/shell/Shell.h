@@ -2,6 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+
+// The module the program plays from start to quit.
+constexpr std::string_view ModuleFileName = "ZARPH.003";
+// The mixing rate the program asks the music player for, in Hz; whatever plays its music
+// elsewhere (the published page's stems) is made at this rate too.
+constexpr uint16_t MusicRate = 10000;
 
 // The menu and item of the last pick, where the menu bar opens.
 extern uint8_t LastMenu;

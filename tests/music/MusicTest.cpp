@@ -168,4 +168,46 @@ TEST(ModulePlayerTest, KeepsPlayingPastTheEndWithTheVolumesKept) {
   EXPECT_EQ(RenderSeconds(muted, 1.0).Rms, 0.0);
 }
 
+TEST(ModulePlayerTest, VolumesForTheFirstChannelsLeaveTheRestAtFullVolume) {
+  const std::vector<uint8_t> bytes = ReadModFile(FourVoiceModule);
+  const struct {
+    std::vector<uint8_t> Volumes;
+    bool Audible;
+  } cases[] = {
+      {{0, 0, 0, 0}, false},
+      {{0, 0, 0}, true},  // channel 4 at full volume
+      {{0, 0, 0, 0, 255, 255}, false},  // volumes past the module's channels change nothing
+      {{}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Volumes.size() << " volumes");
+    ModulePlayer player;
+    ASSERT_EQ(player.Load(bytes), ModulePlayer::Loaded);
+    EXPECT_EQ(player.ChannelCount(), 4);
+    player.SetChannelVolumes(c.Volumes);
+    const double rms = RenderSeconds(player, 2.0).Rms;
+    if (c.Audible) {
+      EXPECT_GT(rms, AudibleRms);
+    } else {
+      EXPECT_EQ(rms, 0.0);
+    }
+  }
+}
+
+TEST(ModulePlayerTest, NotLoopingEndsAtTheEndOfThePass) {
+  const std::vector<uint8_t> bytes = ReadModFile(ShortModule);
+  ModulePlayer player;
+  player.SetLooping(false);
+  ASSERT_EQ(player.Load(bytes), ModulePlayer::Loaded);
+  const double duration = player.DurationSeconds();
+  EXPECT_EQ(player.Position(), (ModulePlayer::SongPosition{0, 0}));
+  const Rendering pass = RenderSeconds(player, 2 * duration);
+  EXPECT_NEAR(double(pass.FromModule), duration * MixRate, 0.01 * MixRate);
+  EXPECT_EQ(RenderSeconds(player, 1.0).FromModule, 0u);
+  // Looping again, the song goes on from where it starts again.
+  player.SetLooping(true);
+  ASSERT_EQ(player.Load(bytes), ModulePlayer::Loaded);
+  EXPECT_EQ(RenderSeconds(player, 2 * duration).FromModule, size_t(2 * duration * MixRate));
+}
+
 }  // namespace

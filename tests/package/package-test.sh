@@ -36,7 +36,7 @@ fi
 [ "$(dpkg-deb -f "$deb" Package)" = zarph ] || fail "Package is not zarph"
 [ "$(dpkg-deb -f "$deb" Section)" = text ] || fail "Section is not text"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libsdl2 libopenmpt libpng libtermkey libc6; do
+for library in libsdl2 libopenmpt libpng libtermkey libvorbisenc libc6; do
   [[ ", $depends" == *", $library"* ]] || fail "Depends names no $library package: $depends"
 done
 

@@ -44,6 +44,18 @@ class Scratch {
     EXPECT_EQ(run.ExitCode, 0) << run.Output;
     return Path("sources");
   }
+  // What a command reads: the sources for build, the issue for the others.
+  std::string Input(const std::string& command) const { return command == "build" ? Sources() : Path("issue"); }
+  // A command's arguments; web is given a small page of its own, made beside the issue.
+  std::vector<std::string> Args(const std::string& command, const std::string& in, const std::string& out) const {
+    if (command != "web") return {command, in, out};
+    const std::string page = Path("page");
+    fs::create_directories(page);
+    for (const char* name : {"index.html", "zarph.js", "zarph-audio.js", "zarph.wasm"}) {
+      std::ofstream(page + "/" + name) << name << "\n";
+    }
+    return {command, in, out, "--page", page};
+  }
 
  private:
   std::string dir_;
@@ -68,7 +80,7 @@ std::map<std::string, std::string> Contents(const std::string& folder) {
 
 }  // namespace
 
-TEST(ZarphIssueSafety, CheckAndExtractRefuseWhatIsNotARegularFileOfItsSize) {
+TEST(ZarphIssueSafety, CheckExtractAndWebRefuseWhatIsNotARegularFileOfItsSize) {
   struct Hostile {
     const char* File;
     std::function<void(const std::string&)> Make;
@@ -89,10 +101,12 @@ TEST(ZarphIssueSafety, CheckAndExtractRefuseWhatIsNotARegularFileOfItsSize) {
   for (const Hostile& h : hostiles) {
     Scratch scratch;
     Replace(scratch.Path("issue/") + h.File, h.Make);
-    for (const char* command : {"check", "extract"}) {
+    for (const char* command : {"check", "extract", "web"}) {
       const std::string what = std::string(command) + " with " + h.File + " " + h.Why;
-      std::vector<std::string> args{ZARPH_ISSUE_TOOL, command, scratch.Path("issue")};
-      if (std::string(command) == "extract") args.push_back(scratch.Path("out"));
+      const std::string issue = scratch.Path("issue");
+      std::vector<std::string> args = std::string(command) == "check" ? std::vector<std::string>{command, issue}
+                                                                        : scratch.Args(command, issue, scratch.Path("out"));
+      args.insert(args.begin(), ZARPH_ISSUE_TOOL);
       rusage usage{};
       const std::string log = scratch.Path("log");
       const int status = RunProcess(args, {}, log, log, &usage);
@@ -113,12 +127,13 @@ TEST(ZarphIssueSafety, OutputIsNeverWrittenThroughWhatIsPlantedInOutdir) {
   };
   const Plant plants[] = {
       {"extract", "catalogue.txt", false}, {"extract", "articles", true}, {"extract", "music.wav", false},
-      {"build", "ZARPH.TDF", false},       {"build", "ZARPH.003", false},
+      {"build", "ZARPH.TDF", false},       {"build", "ZARPH.003", false},      {"web", "issue.json", false},
+      {"web", "music", true},
   };
   for (const Plant& p : plants) {
     for (const bool force : {false, true}) {
       Scratch scratch;
-      const std::string in = std::string(p.Command) == "build" ? scratch.Sources() : scratch.Path("issue");
+      const std::string in = scratch.Input(p.Command);
       const std::string out = scratch.Path("out"), victim = scratch.Path("victim");
       const std::string what = std::string(p.Command) + " " + p.Name + (force ? " --force" : "");
       fs::create_directory(out);
@@ -128,7 +143,7 @@ TEST(ZarphIssueSafety, OutputIsNeverWrittenThroughWhatIsPlantedInOutdir) {
         WriteText(victim, "not theirs\n");
       }
       fs::create_symlink(victim, out + "/" + p.Name);
-      std::vector<std::string> args{p.Command, in, out};
+      std::vector<std::string> args = scratch.Args(p.Command, in, out);
       if (force) args.push_back("--force");
       const ToolRun run = Tool(args);
       EXPECT_EQ(run.ExitCode, force ? 0 : 1) << what << ": " << run.Output;
@@ -209,19 +224,21 @@ TEST(ZarphIssueSafety, AFailureLeavesOutdirAsItWas) {
       {"build", [](const Scratch& s) { fs::remove(s.Path("sources/music.mod")); }},
       {"build", [](const Scratch& s) { fs::remove(s.Path("sources/pictures/vdf5.png")); }},
       {"extract", [](const Scratch& s) { fs::remove(s.Path("issue/ZARPH.003")); }},
+      {"web", [](const Scratch& s) { fs::remove(s.Path("issue/ZARPH.003")); }},
+      {"web", [](const Scratch& s) { fs::remove(s.Path("page/zarph.wasm")); }},
   };
   for (const Failure& f : failures) {
     for (const bool earlier : {false, true}) {
       Scratch scratch;
-      const bool build = std::string(f.Command) == "build";
-      const std::string in = build ? scratch.Sources() : scratch.Path("issue"), out = scratch.Path("out");
+      const std::string in = scratch.Input(f.Command), out = scratch.Path("out");
+      const std::vector<std::string> args = scratch.Args(f.Command, in, out);
       if (earlier) {
-        ASSERT_EQ(Tool({f.Command, in, out}).ExitCode, 0);
+        ASSERT_EQ(Tool(args).ExitCode, 0);
       }
       const auto before = Contents(out);
       const auto entries = scratch.Entries();
       f.Break(scratch);
-      const ToolRun run = Tool({f.Command, in, out});
+      const ToolRun run = Tool(args);
       EXPECT_EQ(run.ExitCode, 1) << f.Command << ": " << run.Output;
       EXPECT_EQ(Contents(out), before) << f.Command << (earlier ? " over an earlier output" : "");
       EXPECT_EQ(scratch.Entries(), entries) << f.Command << ": nothing is left beside OUTDIR";
@@ -242,9 +259,11 @@ TEST(ZarphIssueSafety, AFullDiskFailsNamingTheFileAndKeepsTheEarlierOutput) {
   const std::string sources = scratch.Sources(), out = device + "/out";
   fs::create_directory(out);
   WriteText(out + "/ZARPH.002", std::string(768, '\1'));  // an earlier build's palette
-  for (const auto& [command, in] : {std::pair{"build", sources}, {"extract", scratch.Path("issue")}}) {
+  for (const auto& [command, in] : {std::pair{"build", sources}, {"extract", scratch.Path("issue")}, {"web", scratch.Path("issue")}}) {
     const auto before = Contents(out);
-    const ToolRun run = Tool({command, in, out, "--force"});
+    std::vector<std::string> args = scratch.Args(command, in, out);
+    args.push_back("--force");
+    const ToolRun run = Tool(args);
     EXPECT_EQ(run.ExitCode, 1) << command << ": " << run.Output;
     EXPECT_NE(run.Output.find("cannot write " + out + "/"), std::string::npos) << command << ": " << run.Output;
     EXPECT_NE(run.Output.find("No space left on device"), std::string::npos) << command << ": " << run.Output;

@@ -35,22 +35,15 @@ constexpr uint32_t MaxWavFrames = (UINT32_MAX - WavHeaderRest) / WavFrameBytes;
 constexpr size_t WavChunkFrames = 1 << 14;  // rendered and written a piece at a time
 
 // The names extract gives what it writes: an OUTDIR holding only these is an earlier extract's.
-bool Numbered(const std::string& name, std::string_view prefix, std::string_view extension) {
-  if (name.size() <= prefix.size() + extension.size() || name.rfind(prefix, 0) != 0) return false;
-  if (name.compare(name.size() - extension.size(), extension.size(), extension) != 0) return false;
-  const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
-  return digits.find_first_not_of("0123456789") == std::string::npos;
-}
-
 bool ExtractWrites(const std::string& folder, const std::string& name, bool isFolder) {
   if (folder.empty() && isFolder) return name == "articles" || name == "ansi" || name == "pictures";
   if (folder.empty()) {
     return name == "catalogue.txt" || name == "intro.png" || name == "palette.txt" || name == "music.mod" ||
            name == "music.wav";
   }
-  if (folder == "articles") return Numbered(name, "tdf", ".txt");
-  if (folder == "ansi") return Numbered(name, "adf", ".ans") || Numbered(name, "adf", ".png");
-  return folder == "pictures" && Numbered(name, "vdf", ".png");
+  if (folder == "articles") return NumberedName(name, "tdf", ".txt");
+  if (folder == "ansi") return NumberedName(name, "adf", ".ans") || NumberedName(name, "adf", ".png");
+  return folder == "pictures" && NumberedName(name, "vdf", ".png");
 }
 
 std::string Utf8(std::string_view cp437) {

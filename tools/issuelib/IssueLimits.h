@@ -15,3 +15,6 @@ constexpr int64_t MaxPictureArchiveBytes = int64_t{MaxArchiveRecords} * PictureF
 // The loader decodes one 320 x 200 screen; its encoding takes at most a count and a byte for
 // every pixel, between the header and the palette.
 constexpr int64_t MaxIntroBytes = PcxHeaderSize + 2 * int64_t{PictureFrameSize} + PcxPaletteTrailer;
+// The reader takes a palette's first 768 bytes and never reads on; a file far longer is not
+// a palette, and is not copied anywhere.
+constexpr int64_t MaxPaletteFileBytes = int64_t{1024} * 1024;

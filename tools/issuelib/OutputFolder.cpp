@@ -89,6 +89,13 @@ struct Survey {
 
 }  // namespace
 
+bool NumberedName(const std::string& name, std::string_view prefix, std::string_view extension) {
+  if (name.size() <= prefix.size() + extension.size() || name.rfind(prefix, 0) != 0) return false;
+  if (name.compare(name.size() - extension.size(), extension.size(), extension) != 0) return false;
+  const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
+  return digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
 OutputFolder::~OutputFolder() {
   if (stagingFd_ >= 0) close(stagingFd_);
   if (!staging_.empty()) RemoveTreeAt(AT_FDCWD, staging_);

@@ -18,6 +18,10 @@
 // the top, or a file in one of those folders.
 using OutputLayout = std::function<bool(const std::string& folder, const std::string& name, bool isFolder)>;
 
+// Whether `name` is `prefix`, a number and `extension` ("tdf004.txt", "channel-1.ogg"): the
+// numbered files of a layout.
+bool NumberedName(const std::string& name, std::string_view prefix, std::string_view extension);
+
 class OutputFolder {
  public:
   OutputFolder() = default;

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""The page's mixer, zarph-audio.js, in headless Chromium against the stems of the sample issue.
+
+  zarph-audio-test.py ZARPH_ISSUE SAMPLE_ISSUE SOURCE_DIR
+
+Publishes the sample issue with zarph-issue web, with zarph-audio-test.html as the page's
+index.html beside the real zarph-audio.js, serves the folder on 127.0.0.1, and opens it in
+Chromium. The page posts its checks back to this server ("ok NAME" or "FAIL NAME: why", one a
+line, then "done"). Exits 0 when every check passed, 1 when one failed or the page did not
+finish, and 77 (the test's skip status) when Chromium is not installed.
+
+The page decodes and renders on offline audio contexts, whose work runs on the audio thread:
+Chromium's virtual time does not wait for it, so --virtual-time-budget with --dump-dom would
+dump the page before its checks end. The page posts its results instead.
+"""
+import http.server
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+
+SKIP = 77
+PAGE_TIMEOUT_SECONDS = 120  # the checks take a few seconds; a page that hangs fails
+# Every check the page makes; each must be there and ok.
+CHECKS = [
+    "decode music/channel-1.ogg", "decode music/channel-2.ogg", "decode music/channel-3.ogg",
+    "decode music/channel-4.ogg", "four stems", "mix, volumes and loop", "stop", "loud enough to tell",
+    "broken stems are silent", "one warning each", "no music (null)", "no music (not loaded)", "tone",
+    "tone off", "no unhandled rejection",
+]
+
+
+def main():
+    tool, sample, source = sys.argv[1:4]
+    browser = shutil.which("chromium")
+    if browser is None:
+        print("chromium is not installed: the page's mixer is not tested")
+        return SKIP
+    work = tempfile.mkdtemp(prefix="zarph-audio-test-")
+    try:
+        return run(tool, sample, source, browser, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def run(tool, sample, source, browser, work):
+    page = os.path.join(work, "page")
+    os.mkdir(page)
+    here = os.path.dirname(os.path.abspath(__file__))
+    shutil.copy(os.path.join(here, "zarph-audio-test.html"), os.path.join(page, "index.html"))
+    shutil.copy(os.path.join(source, "src/hosts/browser/page/zarph-audio.js"), page)
+    for unused in ("zarph.js", "zarph.wasm"):
+        with open(os.path.join(page, unused), "w") as f:
+            f.write("not used by this test\n")
+    site = os.path.join(work, "site")
+    published = subprocess.run([tool, "web", sample, site, "--page", page], capture_output=True, text=True)
+    if published.returncode != 0:
+        print(f"zarph-issue web failed: {published.stderr}")
+        return 1
+
+    results = []
+    arrived = threading.Event()
+
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, directory=site, **kwargs)
+
+        def do_POST(self):
+            length = int(self.headers.get("Content-Length", "0"))
+            results.append(self.rfile.read(length).decode("utf-8", "replace"))
+            self.send_response(204)
+            self.end_headers()
+            arrived.set()
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    flags = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync", "--disable-quic",
+             "--user-data-dir=" + os.path.join(work, "profile")]
+    if os.geteuid() == 0:
+        flags.append("--no-sandbox")  # Chromium refuses to run as root with its sandbox
+    with open(os.path.join(work, "chromium.log"), "w") as log:
+        chromium = subprocess.Popen([browser, *flags, url], stdout=log, stderr=subprocess.STDOUT,
+                                    start_new_session=True)
+    try:
+        finished = arrived.wait(PAGE_TIMEOUT_SECONDS)
+    finally:
+        chromium.terminate()
+        try:
+            chromium.wait(10)
+        except subprocess.TimeoutExpired:
+            chromium.kill()
+            chromium.wait()
+        server.shutdown()
+    if not finished:
+        print(f"the page posted no results in {PAGE_TIMEOUT_SECONDS} s")
+        return 1
+
+    lines = results[0].splitlines()
+    print("\n".join(lines))
+    passed = {line[3:] for line in lines if line.startswith("ok ")}
+    missing = [name for name in CHECKS if name not in passed]
+    failed = [line for line in lines if line.startswith("FAIL")]
+    if "done" not in lines or missing or failed:
+        print(f"failed: {failed}; not passed: {missing}")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,99 @@
+// The published page's music: where a song loops, found by playing it as the program's player
+// does, for small composed songs whose rows give the answer; the stems' sum against the mix
+// before encoding; and the limit on a song's length.
+#include "issuelib/MusicStems.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "issuelib/Composer.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+constexpr int Rate = 10000;  // the program's mixing rate
+// At tempo T a tick lasts 2.5 / T seconds; six ticks a row.
+constexpr int64_t TickFrames125 = Rate * 5 / (2 * 125), TickFrames100 = Rate * 5 / (2 * 100);
+constexpr int64_t RowFrames125 = 6 * TickFrames125, RowFrames100 = 6 * TickFrames100;
+// The row that sets a tempo has its first tick at the old one: the player times a tick
+// before it reads the row's effects.
+constexpr int64_t SlowingRowFrames = TickFrames125 + 5 * TickFrames100;
+
+const std::string Beep = "instrument beep\n  square decay 50 ms sustain 0%\n";
+
+std::vector<uint8_t> Composed(const std::string& score) {
+  std::vector<uint8_t> module;
+  std::string error;
+  EXPECT_TRUE(ComposeModule(score, module, error)) << error;
+  return module;
+}
+
+TEST(MusicStems, TheLoopIsWhereThePlayerStartsTheSongAgain) {
+  const std::string intro = "phrase i beep\n  C-2 | --- x15\n";  // 16 rows
+  const std::string song = "phrase s beep\n  E-2 | --- x31\n";   // 32 rows
+  // The same 32 rows with the tempo slowed on the last: the second pass plays all of them slower.
+  const std::string slowing = "phrase s beep\n  E-2 | --- x30 | tempo 100\n";
+  const std::string patterns = "pattern a\n  1 i\npattern b\n  1 s\n";
+  const struct {
+    const char* What;
+    std::string Score;
+    int64_t Start, FirstPass, End;
+  } cases[] = {
+      {"from the top", Beep + song + "pattern b\n  1 s\norder b\n", 0, 32 * RowFrames125, 32 * RowFrames125},
+      {"after an intro", Beep + intro + song + patterns + "order a |: b\n", 16 * RowFrames125,
+       48 * RowFrames125, 48 * RowFrames125},
+      {"with the tempo the first pass ends on", Beep + intro + slowing + patterns + "order a |: b\n", 16 * RowFrames125,
+       47 * RowFrames125 + SlowingRowFrames, 16 * RowFrames125 + 32 * RowFrames100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const SongLoop loop = MeasureLoop(Composed(c.Score), Rate, int64_t(MaxStemSeconds * Rate));
+    EXPECT_EQ(loop.StartFrame, c.Start);
+    EXPECT_EQ(loop.FirstPassFrames, c.FirstPass);
+    EXPECT_EQ(loop.EndFrame, c.End);
+    EXPECT_FALSE(loop.Cut);
+    EXPECT_FALSE(loop.RestartUnplayed);
+  }
+}
+
+TEST(MusicStems, TheStemsAddUpToTheMixBeforeEncoding) {
+  const std::string module = ReadWholeFile(std::string(ZARPH_SAMPLE_ISSUE) + "/ZARPH.003");
+  ASSERT_FALSE(module.empty());
+  MusicStems stems;
+  std::string error;
+  ASSERT_TRUE(MakeMusicStems({reinterpret_cast<const uint8_t*>(module.data()), module.size()}, Rate, MaxStemSeconds,
+                             stems, error))
+      << error;
+  ASSERT_TRUE(stems.Loaded);
+  EXPECT_EQ(stems.Stems.size(), 4u);
+  EXPECT_TRUE(stems.Warnings.empty()) << stems.Warnings.front();
+  // Each of the five players dithers on its own: a step or two of noise a sample, no more.
+  EXPECT_LE(stems.Difference.MaxAbs, 8);
+  EXPECT_LT(stems.Difference.Rms, 2.0);
+}
+
+TEST(MusicStems, ASongLongerThanTheLimitIsCutAndLoopsFromItsStart) {
+  const std::vector<uint8_t> module = Composed(Beep + "phrase s beep\n  E-2 | --- x31\npattern b\n  1 s\norder b\n");
+  const double limit = 2.0;  // shorter than the song's 3.84 s
+  MusicStems stems;
+  std::string error;
+  ASSERT_TRUE(MakeMusicStems(module, Rate, limit, stems, error)) << error;
+  EXPECT_TRUE(stems.Loop.Cut);
+  EXPECT_EQ(stems.Loop.StartFrame, 0);
+  EXPECT_EQ(stems.Loop.EndFrame, int64_t(limit * Rate));
+  ASSERT_EQ(stems.Warnings.size(), 1u);
+  EXPECT_NE(stems.Warnings[0].find("longer than 2 seconds"), std::string::npos) << stems.Warnings[0];
+}
+
+TEST(MusicStems, AModuleThePlayerRefusesHasNoStems) {
+  const std::vector<uint8_t> garbage(2000, 0x5A);
+  MusicStems stems;
+  std::string error;
+  ASSERT_TRUE(MakeMusicStems(garbage, Rate, MaxStemSeconds, stems, error)) << error;
+  EXPECT_FALSE(stems.Loaded);
+  EXPECT_TRUE(stems.Stems.empty());
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// Publishes an issue as a folder that any static web server serves: the page that runs the
+// reader in a browser, the issue's files as they are, the music as one stem per module
+// channel, and issue.json, the manifest the page reads first (docs/FORMATS.md describes all of
+// it).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "issuelib/MusicStems.h"
+
+// The four files of the page, copied from its folder as they are.
+inline constexpr const char* PageFiles[] = {"index.html", "zarph.js", "zarph-audio.js", "zarph.wasm"};
+
+struct WebOptions {
+  // The page's folder: the first of these that exists (--page names one; the tool's defaults
+  // are the build tree's and the installed one).
+  std::vector<std::string> PageFolders;
+  bool Replace = false;  // --force, as for build and extract
+  double MaxMusicSeconds = MaxStemSeconds;
+};
+
+// The output is written as OutputFolder writes: all of it, or nothing. A module that the
+// music player refuses is published as it is, with a warning: the page then shows what the
+// reader shows.
+bool PublishIssue(const std::string& directory, const std::string& output, const WebOptions& options,
+                  std::vector<std::string>& warnings, std::string& error);

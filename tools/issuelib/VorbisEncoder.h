@@ -1,0 +1,34 @@
+// Ogg Vorbis of 16-bit interleaved stereo, made in memory (libvorbisenc, libogg): the format of
+// the published page's music, which browsers decode themselves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class VorbisEncoder {
+ public:
+  VorbisEncoder();
+  ~VorbisEncoder();
+  VorbisEncoder(const VorbisEncoder&) = delete;
+  VorbisEncoder& operator=(const VorbisEncoder&) = delete;
+
+  // One stream of `rate` Hz at variable bit rate `quality` (libvorbis's scale, -0.1 to 1);
+  // `serial` numbers the Ogg stream, so that the same sound always gives the same bytes.
+  bool Begin(int rate, float quality, int serial, std::string& error);
+  // Adds `frames` frames (two samples each).
+  bool Add(const int16_t* interleavedStereo, size_t frames, std::string& error);
+  // Ends the stream; Bytes then holds the whole file, its last granule position the exact
+  // frame count, so that decoders give back as many frames as were added.
+  bool Finish(std::string& error);
+
+  const std::string& Bytes() const { return bytes_; }
+
+ private:
+  struct Codec;
+  bool Drain(std::string& error);
+
+  std::unique_ptr<Codec> codec_;
+  std::string bytes_;
+};
