@@ -7,7 +7,9 @@ pipe (no outside module), pressing keys as a keyboard would:
   - the size of the page's own code (HTML, JavaScript, WebAssembly), plain and gzipped;
   - the time from navigation to the first frame on the canvas, fresh profile each run;
   - the CPU all of Chromium's processes use while the page waits for a key, on the device
-    prompt (a blinking cursor), the menu and an article;
+    prompt (a blinking cursor), the menu and an article, and beside them the same for a bare
+    page that only blinks a strip of a canvas as often as the cursor blinks (the browser's own
+    cost of showing a blink);
   - the intro's fade on the page's clock: its steps' frames and the widest gap between them;
   - a whole scripted run (to the quit's logo) on the virtual clock, in wall time.
 Prints the median and the worst of each figure over the runs.
@@ -28,6 +30,24 @@ import time
 import urllib.parse
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# Chromium goes on starting (its network and audio services, the WebAssembly's compilation)
+# for a while after the first frame; the idle figures are taken after this.
+SETTLE_SECONDS = float(os.environ.get('ZARPH_SETTLE_SECONDS', '3'))
+# The peer: a canvas of the reader's size, scaled as the page scales it, whose two rows of cells
+# change at the cursor's blink rate (every 8 frames of 14.27 ms).
+BLINKING_CANVAS = """<!DOCTYPE html><html><body style="margin:0;background:#000">
+<canvas id="c" width="720" height="400" style="width:960px;height:720px;image-rendering:pixelated"></canvas>
+<script>
+const context = document.getElementById('c').getContext('2d'), image = context.createImageData(720, 400);
+let on = false;
+(function blink() {
+  on = !on;
+  new Uint32Array(image.data.buffer).fill(on ? 0xffaaaaaa : 0xff000000);
+  context.putImageData(image, 0, 0, 0, 96, 720, 32);
+  setTimeout(blink, 114);
+})();
+</script></body></html>
+"""
 PAGE_CODE = ['index.html', 'zarph.js', 'zarph-audio.js', 'zarph.wasm']
 CHROMIUM = os.environ.get('ZARPH_CHROMIUM') or shutil.which('chromium')
 QUIET = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
@@ -143,7 +163,9 @@ def main():
         music = sum(os.path.getsize(os.path.join(site, 'music', n)) for n in os.listdir(os.path.join(site, 'music')))
         print(f'music stems: {music:,} B')
 
-        first, prompt, menu, article, steps, widest = [], [], [], [], [], []
+        with open(os.path.join(site, 'blinking-canvas.html'), 'w') as f:
+            f.write(BLINKING_CANVAS)
+        first, prompt, menu, article, steps, widest, peer = [], [], [], [], [], [], []
         for run in range(runs):
             page = Page()
             page.tab('Page.enable')
@@ -154,7 +176,7 @@ def main():
                     first.append(mark)
                     break
                 time.sleep(0.02)
-            time.sleep(0.5)
+            time.sleep(SETTLE_SECONDS)  # the browser's own start-up work done
             prompt.append(cpu_percent(4))
             page.press('j', 'KeyJ', 'j', 74)
             time.sleep(6.5)
@@ -188,8 +210,16 @@ def main():
             steps.append(len(presents))
             widest.append(max((b - a for a, b in zip(presents, presents[1:])), default=0))
 
+            page = Page()
+            page.tab('Page.enable')
+            page.open(f'http://127.0.0.1:{port}/blinking-canvas.html')
+            time.sleep(SETTLE_SECONDS)
+            peer.append(cpu_percent(4))
+            page.close()
+
         print('first frame after navigation:', summary(first, 'ms'))
         print('CPU, device prompt (blinking cursor), 4 s:', summary(prompt, '%', 2))
+        print('CPU, the peer: a bare canvas blinking two rows of cells, 4 s:', summary(peer, '%', 2))
         print('CPU, menu, 4 s:', summary(menu, '%', 2))
         print('CPU, article, 3 s:', summary(article, '%', 2))
         if steps:

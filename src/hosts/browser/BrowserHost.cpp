@@ -144,8 +144,25 @@ void BrowserHost::ShowNow() {
 
 void BrowserHost::Show(const DisplayChanges& changes, int64_t frame) {
   pacer_.Shown(frame);
+  const int width = frame_.Width, height = frame_.Height;
   RenderDisplay(pacer_.State(), changes, frame_);
-  PagePresent(frame_.Pixels.data(), frame_.Width, frame_.Height);
+  // Only the rows drawn again go to the canvas: a blinking cursor is two rows of cells, and
+  // a browser without a GPU composites what changed on the CPU.
+  int firstLine = 0, lines = frame_.Height;
+  const bool whole = changes.Full || pacer_.State().Mode == GraphicsMode320x200 || frame_.Width != width ||
+                     frame_.Height != height;
+  if (!whole) {
+    int first = TextRows, last = -1;
+    for (int row = 0; row < TextRows; ++row) {
+      if (!changes.Rows.test(size_t(row))) continue;
+      first = std::min(first, row);
+      last = row;
+    }
+    if (last < 0) return;  // nothing drawn: a DAC write that left the colours as they were
+    firstLine = first * CellHeight;
+    lines = (last - first + 1) * CellHeight;
+  }
+  PagePresent(frame_.Pixels.data(), frame_.Width, frame_.Height, firstLine, lines);
   // A scripted run draws when the page's clock says, which no two runs share: its trace
   // stays the headless host's.
   if (!options_.Script) TraceEvent("present");

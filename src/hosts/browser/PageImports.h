@@ -30,8 +30,10 @@ struct PageKey {
 // Takes the oldest key press the page holds into `key`; 0 when none is waiting.
 ZARPH_PAGE_IMPORT("take_key") int32_t PageTakeKey(PageKey* key);
 
-// Puts a frame of 0xAARRGGBB pixels on the page's canvas.
-ZARPH_PAGE_IMPORT("present") void PagePresent(const uint32_t* pixels, int32_t width, int32_t height);
+// Puts lines firstLine..firstLine + lines - 1 of a frame of 0xAARRGGBB pixels on the page's
+// canvas; the rest of the canvas shows what it showed.
+ZARPH_PAGE_IMPORT("present")
+void PagePresent(const uint32_t* pixels, int32_t width, int32_t height, int32_t firstLine, int32_t lines);
 // The speaker sounds at `hertz` from now, 0 for off.
 ZARPH_PAGE_IMPORT("speaker_tone") void PageSpeakerTone(int32_t hertz);
 // A screen dump the key script asked for (`name`), or the one at the end (an empty name).

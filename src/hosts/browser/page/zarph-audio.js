@@ -62,11 +62,27 @@ export class ZarphAudio {
           this._context = new Context();
         }
       }
-      if (this._context.state === 'suspended' && !IsOffline(this._context)) {
-        this._context.resume().catch((error) => this._warn(`the sound cannot start: ${error.message}`));
-      }
+      if (this._playing || this._speaker) this._wake();
+      else this._rest();
     } catch (error) {
       this._warn(`no sound: ${error.message}`);
+    }
+  }
+
+  // A running context renders all the time, silence too: it runs only while something sounds,
+  // so that a page with "No sound" chosen, or waiting before the choice, costs no CPU. The
+  // context made in the user's gesture may be resumed later without one.
+  _wake() {
+    const context = this._context;
+    if (context && context.state === 'suspended' && !IsOffline(context)) {
+      context.resume().catch((error) => this._warn(`the sound cannot start: ${error.message}`));
+    }
+  }
+
+  _rest() {
+    const context = this._context;
+    if (context && context.state === 'running' && !IsOffline(context) && !this._playing && !this._speaker) {
+      context.suspend().catch(() => {});
     }
   }
 
@@ -78,6 +94,7 @@ export class ZarphAudio {
       const context = this._context;
       if (!context) return Promise.resolve();
       this._playing = true;
+      this._wake();
       const generation = ++this._generation;
       this.prefetch();
       this._buffers ||= Promise.all(
@@ -120,6 +137,7 @@ export class ZarphAudio {
       }
     }
     this._sources = [];
+    this._rest();
   }
 
   tone(hertz) {
@@ -129,8 +147,10 @@ export class ZarphAudio {
       if (!hertz) {
         if (this._speaker) this._speaker.stop();
         this._speaker = null;
+        this._rest();
         return;
       }
+      this._wake();
       if (!this._speaker) {
         if (!this._speakerGain) {
           this._speakerGain = new GainNode(context, { gain: SpeakerGain });

@@ -138,19 +138,21 @@ export async function startPage({ canvas, status, base = './' }) {
       bytes().set(encoded, ptr + 16);
       return 1;
     },
-    present: (ptr, width, height) => {
+    present: (ptr, width, height, firstLine, lines) => {
       if (canvas.width !== width || canvas.height !== height || !image) {
         canvas.width = width;
         canvas.height = height;
         image = context.createImageData(width, height);
+        firstLine = 0;
+        lines = height;
       }
       const from = new Uint32Array(memory.buffer, ptr, width * height);
       const to = new Uint32Array(image.data.buffer);
-      for (let i = 0; i < from.length; ++i) {
+      for (let i = firstLine * width, end = (firstLine + lines) * width; i < end; ++i) {
         const p = from[i];  // 0xAARRGGBB; ImageData's bytes are R, G, B, A
         to[i] = (p & 0xFF00FF00) | ((p & 0xFF) << 16) | ((p >>> 16) & 0xFF);
       }
-      context.putImageData(image, 0, 0);
+      context.putImageData(image, 0, 0, 0, firstLine, width, lines);
       // For measuring the start: the time from the page's navigation to its first frame.
       if (!shownFirstFrame) performance.mark('zarph-first-frame');
       shownFirstFrame = true;
@@ -221,7 +223,10 @@ export async function startPage({ canvas, status, base = './' }) {
       channel.port1.onmessage = resume;
       channel.port2.postMessage(0);
     } else {
-      const delay = Math.max(0, next.sleepUntil - performance.now());
+      // Timers count whole milliseconds and may fire a little before the time asked for: a
+      // wake that early finds its deadline not yet come and sleeps again, so the wait asks
+      // for the next whole millisecond after it.
+      const delay = Math.max(0, Math.ceil(next.sleepUntil - performance.now()) + 1);
       const timer = setTimeout(resume, delay);
       wake = () => { clearTimeout(timer); resume(); };
     }
