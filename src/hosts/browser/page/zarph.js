@@ -243,7 +243,8 @@ export async function startPage({ canvas, status, base = './' }) {
     audio.unlock();
     if (event.altKey && event.code === 'Enter') {
       event.preventDefault();
-      if (document.fullscreenElement) document.exitFullscreen(); else canvas.requestFullscreen?.();
+      // The whole page, so that its 4:3 letterbox holds on the screen too.
+      if (document.fullscreenElement) document.exitFullscreen(); else document.documentElement.requestFullscreen?.();
       return;
     }
     if (event.metaKey || event.isComposing || event.key === 'Dead') return;
