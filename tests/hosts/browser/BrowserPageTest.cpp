@@ -12,6 +12,7 @@
 #include "issuelib/PngFiles.h"
 #include "support/Process.h"
 #include "support/RunZarph.h"
+#include "support/TestFiles.h"
 #include "support/WebPage.h"
 
 namespace fs = std::filesystem;
@@ -174,6 +175,26 @@ TEST_F(BrowserPageTest, ADamagedFileEndsInTheRuntimeErrorReportOnThePagesScreen)
   bool found = false;
   EXPECT_EQ(PreText(PageDocument(keys), "zarph-dump", found), headless.Dump);
   EXPECT_TRUE(found);
+}
+
+TEST_F(BrowserPageTest, AnIssuesTextReachesTheDocumentOnlyAsText) {
+  // A menu title written as markup: it shows in the menu, and in the page's dump as the text
+  // it is, never as an element of the page.
+  const std::string titles = published_.Issue().Directory() + "/data/ZARPH.TTL";
+  std::string text = ReadWholeFile(titles);
+  const std::string plain = "ZARPH.TDF 1 Welcome To Zarph";
+  ASSERT_NE(text.find(plain), std::string::npos);
+  text.replace(text.find(plain), plain.size(), "ZARPH.TDF 1 <img src=x onerror=1>");
+  published_.Issue().Put("ZARPH.TTL", text);
+  std::string error;
+  ASSERT_TRUE(published_.Publish(error)) << error;
+
+  const std::string document = PageDocument("j +5000 ");
+  bool found = false;
+  EXPECT_NE(PreText(document, "zarph-dump", found).find("<img src=x onerror=1>"), std::string::npos);
+  EXPECT_TRUE(found);
+  EXPECT_NE(document.find("&lt;img src=x onerror=1&gt;"), std::string::npos);
+  EXPECT_EQ(document.find("<img"), std::string::npos);
 }
 
 TEST_F(BrowserPageTest, AMalformedScriptInTheAddressIsReportedAndNothingRuns) {
