@@ -89,19 +89,6 @@ size_t ModulePlayer::Render(int16_t* interleavedStereo, size_t frames, int sampl
   return rendered;
 }
 
-void ModulePlayer::SetChannelVolumes(uint8_t channel1, uint8_t channel2, uint8_t channel3,
-                                     uint8_t channel4) {
-  const uint8_t volumes[VolumeChannels] = {channel1, channel2, channel3, channel4};
-  SetChannelVolumes(volumes);
-}
-
-void ModulePlayer::SetChannelVolumes(std::span<const uint8_t> volumes) {
-  // Assigned in place: after the first call the program's fades allocate nothing while the
-  // output's thread waits for the lock.
-  volumes_.assign(volumes.begin(), volumes.end());
-  ApplyVolumes();
-}
-
 void ModulePlayer::ApplyVolumes() {
   if (!module_ || !module_->HasInteractive) return;
   const int32_t channels = openmpt_module_get_num_channels(module_->Plain);

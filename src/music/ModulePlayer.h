@@ -53,9 +53,17 @@ class ModulePlayer {
   size_t Render(int16_t* interleavedStereo, size_t frames, int sampleRate);
 
   // Volumes of module channels 1..4, 0..255 each; kept for a module loaded later.
-  void SetChannelVolumes(uint8_t channel1, uint8_t channel2, uint8_t channel3, uint8_t channel4);
+  void SetChannelVolumes(uint8_t channel1, uint8_t channel2, uint8_t channel3, uint8_t channel4) {
+    const uint8_t volumes[VolumeChannels] = {channel1, channel2, channel3, channel4};
+    SetChannelVolumes(volumes);
+  }
   // The same for channels 1..volumes.size(); the channels after them play at full volume.
-  void SetChannelVolumes(std::span<const uint8_t> volumes);
+  void SetChannelVolumes(std::span<const uint8_t> volumes) {
+    // Assigned in place: after the first call the program's fades allocate nothing while the
+    // output's thread waits for the lock.
+    volumes_.assign(volumes.begin(), volumes.end());
+    ApplyVolumes();
+  }
 
   // After the last order the song starts again where the module says (the program's way), or,
   // not looping, ends there: Render then gives silence, and returns fewer frames than asked

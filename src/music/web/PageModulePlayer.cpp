@@ -35,16 +35,6 @@ size_t ModulePlayer::Render(int16_t* interleavedStereo, size_t frames, int /*sam
   return 0;
 }
 
-void ModulePlayer::SetChannelVolumes(uint8_t channel1, uint8_t channel2, uint8_t channel3, uint8_t channel4) {
-  const uint8_t volumes[VolumeChannels] = {channel1, channel2, channel3, channel4};
-  SetChannelVolumes(volumes);
-}
-
-void ModulePlayer::SetChannelVolumes(std::span<const uint8_t> volumes) {
-  volumes_.assign(volumes.begin(), volumes.end());
-  ApplyVolumes();
-}
-
 // The page has the four channels the program sets; any later one plays at full volume there.
 void ModulePlayer::ApplyVolumes() {
   if (!module_) return;
