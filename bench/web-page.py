@@ -143,6 +143,17 @@ def summary(values, unit, digits=1):
             f' ({len(values)} runs)')
 
 
+def whole_tour():
+    """The scenario tests' tour: every entry of the four content menus (3 Info, 10 Articles,
+    9 ANSi Art and 6 VGA items of the sample issue), each with its keys, then every dialog and
+    Quit."""
+    def every_item(count, each):
+        return ''.join(('<Down> ' if i > 0 else '') + '<Enter> ' + each for i in range(count))
+    config_and_quit = '<Right> <Enter> <Down> <Enter> <Enter> <Down> <Enter> <Enter> <Right> <Enter> '
+    return ('j +5000 ' + every_item(3, '<PgDn> <Esc> ') + '<Right> ' + every_item(10, '<End> <Esc> ') + '<Right> ' +
+            every_item(9, '+2000 <Up> ') + '<Right> ' + every_item(6, '+1000 x ') + config_and_quit + '+6000')
+
+
 def main():
     runs = int(sys.argv[1]) if len(sys.argv) > 1 else 5
     if not CHROMIUM:
@@ -226,8 +237,7 @@ def main():
             print('intro fade-in, frames shown:', summary(steps, 'frames', 0))
             print('intro fade-in, widest gap between frames:', summary(widest, 'ms', 0))
 
-        tour = urllib.parse.quote('j +5000 <Right> <Enter> +1000 <Esc> <Right> <Enter> +3200 <Esc> '
-                                  '<Right> <Enter> +6000 <Esc> <Right> <Right> <Enter> +6000', safe='')
+        tour = urllib.parse.quote(whole_tour(), safe='')
         walls = []
         for run in range(runs):
             profile = tempfile.mkdtemp(prefix='zarph-bench-')
@@ -239,7 +249,7 @@ def main():
             shutil.rmtree(profile, ignore_errors=True)
             if 'data-zarph-exit="0"' not in document:
                 print('the scripted run did not end at the logo', file=sys.stderr)
-        print('scripted run (intro, article, ANSI screen, picture, quit; 29 s of the program\'s clock), '
+        print('scripted tour of every menu entry, the dialogs and the quit (the scenario tests\' tour), '
               'Chromium started to document printed:', summary(walls, 'ms', 0))
     finally:
         server.kill()

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "issuelib/PngFiles.h"
+#include "support/MenuTour.h"
 #include "support/Process.h"
 #include "support/RunZarph.h"
 #include "support/TestFiles.h"
@@ -116,6 +117,30 @@ TEST_P(BrowserScreenTest, ThePageLeavesTheScreenTheHeadlessHostLeaves) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, BrowserScreenTest, ::testing::ValuesIn(Screens),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(BrowserPageTest, AWholeTourEndsOnTheHeadlessHostsLogo) {
+  // Every entry of the four content menus, the dialogs and Quit: two minutes of the
+  // program's clock, which the page's virtual clock runs through in a second or so.
+  const std::string keys = TourKeys({.Start = "j +5000 ",
+                                     .AtInfo = "<PgDn> <Esc> ",
+                                     .AtArticle = "<End> <Esc> ",
+                                     .AtScreen = "+2000 <Up> ",
+                                     .AtPicture = "+1000 x ",
+                                     .Finish = std::string(ConfigAndQuit) + "+6000"});
+  const ZarphRun headless = published_.Issue().Run({"--keys", keys});
+  ASSERT_EQ(headless.ExitCode, 0) << headless.Stderr;
+  const std::string document = PageDocument(keys, "dump&trace");
+  bool found = false;
+  EXPECT_EQ(PreText(document, "zarph-dump", found), headless.Dump);
+  EXPECT_EQ(PageExitStatus(document), "0");
+  // The same events at the same times, but for the device list each host offers.
+  std::string trace = PreText(document, "zarph-trace", found);
+  ASSERT_TRUE(found);
+  const std::string pageDevices = " music devices aj\n", headlessDevices = " music devices ij\n";
+  ASSERT_NE(trace.find(pageDevices), std::string::npos);
+  trace.replace(trace.find(pageDevices), pageDevices.size(), headlessDevices);
+  EXPECT_EQ(trace, headless.Trace);
+}
 
 TEST_F(BrowserPageTest, TheCanvasAtScaleOneIsTheHeadlessHostsPicture) {
   const std::string keys = "j +5000 <Right> <Enter> +1000";  // an article: text, colours, the cursor
