@@ -252,7 +252,15 @@ void TakeParameterChar(char c) {
   }
 }
 
-bool StartsSomething(char c) { return c == Escape || c == FormFeed || c == Bell; }
+// The characters that text cannot simply pass on to the console, marked in a table of all 256
+// codes: it is looked up for every character of a screen.
+constexpr std::array<bool, 256> StartingCharacters = [] {
+  std::array<bool, 256> table{};
+  for (const char c : {Escape, FormFeed, Bell}) table[uint8_t(c)] = true;
+  return table;
+}();
+
+bool StartsSomething(char c) { return StartingCharacters.data()[uint8_t(c)]; }
 
 void TakeText(char c) {
   HeldChars.Truncate(0);  // a sequence's held characters begin after its ESC
@@ -280,7 +288,7 @@ void AnsiReset() {
   HeldChars.Truncate(0);
   ParamCount = 1;
   for (ShortString<AnsiParamDigits>& text : ParamText) text.Truncate(0);
-  ParamMissing.fill(false);
+  ParamMissing = {};
 }
 
 void AnsiWrite(std::string_view text) {

@@ -149,7 +149,7 @@ void HandleControlKey(Field& field, uint8_t code) {
       }
       break;
     case CtrlEKey:
-      for (int at = position; at <= field.Width; ++at) field.Text.Delete(position);
+      field.Text.Delete(position, field.Width - position + 1);
       PadToWidth(field.Text, field.Width);
       break;
     case CtrlWKey:

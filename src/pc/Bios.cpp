@@ -13,6 +13,7 @@
 // Keyboard: the BIOS buffer holds (character, scan code) pairs. An extended key has the
 // character 0; ReadKeyChar gives the 0 first and the scan code on the next call.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "pc/Machine.h"
@@ -42,6 +43,44 @@ void WriteDacData(uint8_t value) {
   ++m.DacWriteIndex;
 }
 
+// Clears the two high bits of each of `count` bytes, eight bytes at a time.
+void KeepSixBits(uint8_t* bytes, size_t count) {
+  constexpr uint64_t SixBitsEach = 0x3F3F3F3F3F3F3F3F;
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= count; i += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    word &= SixBitsEach;
+    std::memcpy(bytes + i, &word, sizeof word);
+  }
+  for (; i < count; ++i) bytes[i] &= SixBitMask;
+}
+
+// Data bytes that start on an entry's first component, three to an entry: the entries and
+// the latch end as WriteDacData would leave them after each byte. The entries lie in the DAC
+// as the bytes come, red, green, blue, so each stretch up to the DAC's end is one copy (a
+// fade writes 768 bytes a frame).
+void WriteDacEntries(const uint8_t* bytes, size_t entries) {
+  static_assert(sizeof(DacEntry) == 3, "an entry is its three components");
+  if (entries == 0) return;
+  MachineState& m = Machine();
+  const uint8_t first = m.DacWriteIndex;
+  uint8_t index = first;
+  for (size_t done = 0; done < entries;) {
+    const size_t stretch = std::min<size_t>(entries - done, size_t(DacEntries - index));
+    uint8_t* const to = reinterpret_cast<uint8_t*>(m.Dac.data() + index);
+    std::memcpy(to, bytes + done * 3, stretch * 3);
+    KeepSixBits(to, stretch * 3);
+    done += stretch;
+    index = uint8_t(index + stretch);
+  }
+  const DacEntry& last = m.Dac.data()[uint8_t(index - 1)];
+  m.DacLatch = {last.Red, last.Green, last.Blue};
+  m.DacWriteIndex = index;
+  m.DacEntriesWritten += entries;
+  TraceDacEntriesWritten(first, entries);
+}
+
 uint8_t ReadDacData() {
   MachineState& m = Machine();
   const uint8_t value = DacComponent(m.Dac[m.DacReadIndex], m.DacComponent);
@@ -66,6 +105,13 @@ uint8_t ReadInputStatus() {
   return inRetrace ? uint8_t(RetraceBit | DisplayDisabledBit) : uint8_t(0);
 }
 
+// The tables a mode set loads, made once.
+const std::array<DacEntry, DacEntries>& ModeDac(uint8_t mode) {
+  static const std::array<DacEntry, DacEntries> text = TextModeDac();
+  static const std::array<DacEntry, DacEntries> graphics = GraphicsModeDac();
+  return mode == TextMode80x25 ? text : graphics;
+}
+
 void SetVideoMode(uint8_t al) {
   MachineState& m = Machine();
   const uint8_t mode = al & ~ModeDontClearBit;
@@ -84,10 +130,10 @@ void SetVideoMode(uint8_t al) {
         std::memcpy(text + filled, text, std::min(filled, TextMemoryBytes - filled));
       }
     }
-    m.Dac = TextModeDac();
+    m.Dac = ModeDac(mode);
   } else {
-    if (clear) std::fill_n(MemBlock(GraphicsSegment, 0, VideoMemoryBytes + 1), VideoMemoryBytes + 1, 0);
-    m.Dac = GraphicsModeDac();
+    if (clear) std::memset(MemBlock(GraphicsSegment, 0, VideoMemoryBytes + 1), 0, VideoMemoryBytes + 1);
+    m.Dac = ModeDac(mode);
   }
   m.CursorShape = DefaultCursorShape;
   m.CursorX = 0;
@@ -97,18 +143,25 @@ void SetVideoMode(uint8_t al) {
 }
 
 void SetDacBlock(const Registers& r) {
-  // AX = 1012h: BX first register, CX count, ES:DX the table of red, green, blue bytes.
+  // AX = 1012h: BX first register, CX count, ES:DX the table of red, green, blue bytes. The
+  // table is read within its segment: past offset FFFFh it goes on at offset 0.
   MachineState& m = Machine();
   const int count = std::min<int>(r.CX, DacEntries);
+  std::array<uint8_t, DacEntries * 3> table;
+  const size_t bytes = size_t(count) * 3;
+  const size_t beforeWrap = std::min<size_t>(bytes, 0x10000 - r.DX);
+  std::memcpy(table.data(), MemBlock(r.ES, r.DX, beforeWrap), beforeWrap);
+  std::memcpy(table.data() + beforeWrap, MemBlock(r.ES, 0, bytes - beforeWrap), bytes - beforeWrap);
   FlushDacTrace();
   TraceDacIndex();
-  for (int i = 0; i < count; ++i) {
-    auto component = [&](int k) { return uint8_t(Mem(r.ES, uint16_t(r.DX + i * 3 + k)) & SixBitMask); };
-    const uint8_t entry = uint8_t(r.BX + i);
-    m.Dac[entry] = {component(0), component(1), component(2)};
-    ++m.DacEntriesWritten;
-    TraceDacEntryWritten(entry);
+  DacEntry* const dac = m.Dac.data();
+  const uint8_t* component = table.data();
+  for (int i = 0; i < count; ++i, component += 3) {
+    dac[uint8_t(r.BX + i)] = {uint8_t(component[0] & SixBitMask), uint8_t(component[1] & SixBitMask),
+                              uint8_t(component[2] & SixBitMask)};
   }
+  m.DacEntriesWritten += uint64_t(count);
+  TraceDacEntriesWritten(uint8_t(r.BX), size_t(count));
   FlushDacTrace();
 }
 
@@ -146,6 +199,18 @@ void PortOut(uint16_t port, uint8_t value) {
     default:
       break;  // nothing else is wired
   }
+}
+
+void PortOutString(uint16_t port, const uint8_t* bytes, size_t count) {
+  if (port != DacDataPort) {
+    for (size_t i = 0; i < count; ++i) PortOut(port, bytes[i]);
+    return;
+  }
+  size_t i = 0;
+  for (; i < count && Machine().DacComponent != 0; ++i) WriteDacData(bytes[i]);  // an entry begun
+  const size_t entries = (count - i) / 3;
+  WriteDacEntries(bytes + i, entries);
+  for (i += entries * 3; i < count; ++i) WriteDacData(bytes[i]);  // an entry left unfinished
 }
 
 uint8_t PortIn(uint16_t port) {

@@ -8,6 +8,9 @@
 // window does not apply there, as the BIOS knows nothing of it. That is how a runtime error
 // reported while a picture is shown reaches the screen.
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
 
 #include "pc/Font8x8.h"
 #include "pc/Machine.h"
@@ -34,23 +37,49 @@ constexpr uint8_t GraphicsTextColour = 15;
 
 bool InGraphicsMode() { return Machine().Mode == GraphicsMode320x200; }
 
-uint8_t* Pixel(int x, int y) { return &Machine().Memory[GraphicsSegment * 16 + y * GraphicsWidth + x]; }
+// The characters the console acts on instead of showing their glyphs, marked in a table of
+// all 256 codes: it is looked up for every character written.
+constexpr std::array<uint8_t, 256> ControlCharacters = [] {
+  std::array<uint8_t, 256> table{};
+  for (const char c : {Bell, Backspace, LineFeed, CarriageReturn}) table[uint8_t(c)] = 1;
+  return table;
+}();
+
+constexpr uint8_t FirstGlyphOnly = 14;  // from here on every code shows as its glyph
+
+bool IsControl(char c) { return uint8_t(c) < FirstGlyphOnly && ControlCharacters.data()[uint8_t(c)] != 0; }
+
+uint8_t* Pixel(int x, int y) { return Machine().Memory.data() + GraphicsSegment * 16 + y * GraphicsWidth + x; }
+
+// The eight pixels of a glyph's row for each of its 256 bit patterns.
+constexpr std::array<std::array<uint8_t, GraphicsGlyphSize>, 256> GlyphRowPixels = [] {
+  std::array<std::array<uint8_t, GraphicsGlyphSize>, 256> rows{};
+  for (int pattern = 0; pattern < 256; ++pattern) {
+    for (int bit = 0; bit < GraphicsGlyphSize; ++bit) {
+      rows[size_t(pattern)][size_t(bit)] = (pattern & (0x80 >> bit)) != 0 ? GraphicsTextColour : 0;
+    }
+  }
+  return rows;
+}();
 
 void DrawGlyph(uint8_t code, int column, int row) {
   const auto& glyph = Font8x8[code];
   for (int line = 0; line < GraphicsGlyphSize; ++line) {
-    uint8_t* pixel = Pixel(column * GraphicsGlyphSize, row * GraphicsGlyphSize + line);
-    for (int bit = 0; bit < GraphicsGlyphSize; ++bit) {
-      pixel[bit] = (glyph[size_t(line)] & (0x80 >> bit)) != 0 ? GraphicsTextColour : 0;
-    }
+    std::memcpy(Pixel(column * GraphicsGlyphSize, row * GraphicsGlyphSize + line),
+                GlyphRowPixels[glyph[size_t(line)]].data(), GraphicsGlyphSize);
   }
 }
 
+// The scrolls copy row by row, each onto the one above it, top down, or the whole block
+// through a copy of it: a move of the block onto itself is what the sanitizers' runtime does
+// a byte at a time.
 void ScrollGraphicsUp() {
   constexpr int RowBytes = GraphicsWidth * GraphicsGlyphSize;
   uint8_t* screen = Pixel(0, 0);
-  std::copy_n(screen + RowBytes, (GraphicsRows - 1) * RowBytes, screen);
-  std::fill_n(screen + (GraphicsRows - 1) * RowBytes, RowBytes, uint8_t(0));
+  for (int row = 0; row < GraphicsRows - 1; ++row) {
+    std::memcpy(screen + row * RowBytes, screen + (row + 1) * RowBytes, RowBytes);
+  }
+  std::memset(screen + (GraphicsRows - 1) * RowBytes, 0, RowBytes);
 }
 
 void GraphicsNewLine() {
@@ -62,24 +91,33 @@ void GraphicsNewLine() {
   }
 }
 
-uint8_t* Cell(int x, int y) { return &Machine().Memory[TextSegment * 16 + (y * TextColumns + x) * 2]; }
+uint8_t* Cell(int x, int y) { return Machine().Memory.data() + TextSegment * 16 + (y * TextColumns + x) * 2; }
 
-void FillRow(int y, int fromX, int toX) {
-  for (int x = fromX; x <= toX; ++x) {
-    uint8_t* cell = Cell(x, y);
-    cell[0] = Blank;
-    cell[1] = TextAttribute;
-  }
+// `count` blank cells from `cell` on, four cells to a store.
+void FillCells(uint8_t* cell, int count) {
+  if (count <= 0) return;
+  const uint8_t blank[2] = {Blank, TextAttribute};
+  uint8_t four[8];
+  for (size_t at = 0; at < sizeof four; at += sizeof blank) std::memcpy(four + at, blank, sizeof blank);
+  const size_t bytes = size_t(count) * 2;
+  size_t at = 0;
+  for (; at + sizeof four <= bytes; at += sizeof four) std::memcpy(cell + at, four, sizeof four);
+  for (; at < bytes; at += sizeof blank) std::memcpy(cell + at, blank, sizeof blank);
 }
+
+void FillRow(int y, int fromX, int toX) { FillCells(Cell(fromX, y), toX - fromX + 1); }
 
 void ScrollWindowUp() {
   MachineState& m = Machine();
-  const int width = m.WindowRight - m.WindowLeft + 1;
-  if (width == TextColumns) {  // whole rows lie one after another: one move
-    std::copy_n(Cell(0, m.WindowTop + 1), (m.WindowBottom - m.WindowTop) * TextColumns * 2, Cell(0, m.WindowTop));
+  const size_t rowBytes = size_t(m.WindowRight - m.WindowLeft + 1) * 2;
+  if (rowBytes == TextColumns * 2) {  // whole rows lie one after another: one block, through a copy
+    std::array<uint8_t, TextScreenBytes> rows;
+    const size_t bytes = size_t(m.WindowBottom - m.WindowTop) * rowBytes;
+    std::memcpy(rows.data(), Cell(0, m.WindowTop + 1), bytes);
+    std::memcpy(Cell(0, m.WindowTop), rows.data(), bytes);
   } else {
     for (int y = m.WindowTop; y < m.WindowBottom; ++y) {
-      std::copy_n(Cell(m.WindowLeft, y + 1), width * 2, Cell(m.WindowLeft, y));
+      std::memcpy(Cell(m.WindowLeft, y), Cell(m.WindowLeft, y + 1), rowBytes);
     }
   }
   FillRow(m.WindowBottom, m.WindowLeft, m.WindowRight);
@@ -98,6 +136,24 @@ void SoundBell() {
   ToneOn(BellHz);
   HostWaitUntil(NowNs() + BellNs, false);
   ToneOff();
+}
+
+// The glyphs from `next` on, up to the window's right edge (one, when the cursor is past it)
+// or the first control character, into text memory at the cursor, which moves past them.
+// Gives where it stopped.
+const char* PutGlyphs(const char* next, const char* end) {
+  MachineState& m = Machine();
+  const ptrdiff_t room = std::max(m.WindowRight - m.CursorX + 1, 1);
+  const char* const stop = next + std::min(room, end - next);
+  const uint8_t attribute = TextAttribute;
+  uint8_t* cell = Cell(m.CursorX, m.CursorY);
+  const char* at = next;
+  for (; at != stop && !IsControl(*at); ++at, cell += 2) {
+    const uint8_t pair[2] = {uint8_t(*at), attribute};  // one store for the character and its attribute
+    std::memcpy(cell, pair, sizeof pair);
+  }
+  m.CursorX += int(at - next);
+  return at;
 }
 
 // The teletype of mode 13h: the same control characters, in the 40 x 25 cells of the screen.
@@ -196,7 +252,11 @@ TextWindow CurrentWindow() {
 
 void ClearWindow() {
   MachineState& m = Machine();
-  for (int y = m.WindowTop; y <= m.WindowBottom; ++y) FillRow(y, m.WindowLeft, m.WindowRight);
+  if (m.WindowRight - m.WindowLeft + 1 == TextColumns) {  // whole rows lie one after another
+    FillCells(Cell(0, m.WindowTop), (m.WindowBottom - m.WindowTop + 1) * TextColumns);
+  } else {
+    for (int y = m.WindowTop; y <= m.WindowBottom; ++y) FillRow(y, m.WindowLeft, m.WindowRight);
+  }
   m.CursorX = m.WindowLeft;
   m.CursorY = m.WindowTop;
 }
@@ -229,7 +289,26 @@ void SetBackground(uint8_t colour) {
 }
 
 void WriteText(std::string_view text) {
-  for (char c : text) PutCharacter(c);
+  if (InGraphicsMode()) {
+    for (char c : text) PutGraphicsCharacter(c);
+    return;
+  }
+  // Glyphs go into text memory a run at a time, as PutCharacter would put them one by one; a
+  // control character and the wrap at the window's edge go through it.
+  MachineState& m = Machine();
+  const char* next = text.data();
+  const char* const end = next + text.size();
+  while (next != end) {
+    if (IsControl(*next)) {
+      PutCharacter(*next++);
+      continue;
+    }
+    next = PutGlyphs(next, end);
+    if (m.CursorX > m.WindowRight) {
+      m.CursorX = m.WindowLeft;
+      NewLine();
+    }
+  }
 }
 
 void WriteText(char character) { PutCharacter(character); }

@@ -65,11 +65,11 @@ void GiveParagraphs(uint32_t start, uint32_t size) {
 
 }  // namespace
 
-uint8_t& Mem(uint16_t segment, uint16_t offset) { return Machine().Memory[Linear(segment, offset)]; }
+uint8_t& Mem(uint16_t segment, uint16_t offset) { return Machine().Memory.data()[Linear(segment, offset)]; }
 
 uint8_t* MemBlock(uint16_t segment, uint16_t offset, size_t length) {
   if (size_t(offset) + length > 0x10000) MachineFault("memory block crosses its segment");
-  return &Machine().Memory[Linear(segment, offset)];
+  return Machine().Memory.data() + Linear(segment, offset);
 }
 
 FarPointer ProgramData(const uint8_t* bytes, size_t length) {

@@ -73,6 +73,9 @@ constexpr uint8_t RetraceBit = 0x08;  // bit 3 of the input status register
 
 void PortOut(uint16_t port, uint8_t value);
 uint8_t PortIn(uint16_t port);
+// REP OUTSB: the `count` bytes at `bytes` to `port` one after another, with the same effect
+// as that many PortOut. A palette goes to the DAC this way in one call instead of 768.
+void PortOutString(uint16_t port, const uint8_t* bytes, size_t count);
 
 struct Registers {
   uint16_t AX = 0, BX = 0, CX = 0, DX = 0, BP = 0, SI = 0, DI = 0, DS = 0, ES = 0, Flags = 0;

@@ -40,11 +40,17 @@ class ShortString {
   void Append(std::string_view text) {
     for (char c : text) Append(c);
   }
-  void Truncate(int length) { length_ = static_cast<uint8_t>(std::clamp(length, 0, int(length_))); }
-  void Delete(int position) {  // removes the character at `position` (from 1)
-    if (position < 1 || position > length_) return;
-    std::copy(chars_.begin() + position, chars_.begin() + length_, chars_.begin() + position - 1);
-    --length_;
+  void Truncate(int length) {  // keeps the first `length` characters, none when below 0
+    if (length < 0) length = 0;
+    if (length < length_) length_ = static_cast<uint8_t>(length);
+  }
+  // Removes `count` characters from `position` (from 1) on, as many of them as there are: the
+  // same as deleting at `position` `count` times.
+  void Delete(int position, int count = 1) {
+    if (position < 1 || position > length_ || count < 1) return;
+    count = std::min(count, length_ - position + 1);
+    std::copy(chars_.begin() + position - 1 + count, chars_.begin() + length_, chars_.begin() + position - 1);
+    length_ = static_cast<uint8_t>(length_ - count);
   }
   void Insert(int position, char c) {  // before `position`; dropped when full
     if (length_ >= Capacity || position < 1 || position > length_ + 1) return;

@@ -92,11 +92,13 @@ void TraceEvent(const char* format, ...) {
 
 void TraceDacIndex() { FlushDacTrace(); }
 
-void TraceDacEntryWritten(uint8_t entry) {
+void TraceDacEntryWritten(uint8_t entry) { TraceDacEntriesWritten(entry, 1); }
+
+void TraceDacEntriesWritten(uint8_t first, size_t count) {
   TraceState& trace = Trace();
-  if (!trace.File) return;
-  if (!trace.Run.Open) trace.Run = {true, entry, 0, NowMs()};
-  ++trace.Run.Count;
+  if (!trace.File || count == 0) return;
+  if (!trace.Run.Open) trace.Run = {true, first, 0, NowMs()};
+  trace.Run.Count += int(count);
 }
 
 void FlushDacTrace() {

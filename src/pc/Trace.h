@@ -2,6 +2,7 @@
 // asks for it with --trace. Times are the host's clock in whole milliseconds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -38,4 +39,6 @@ void TraceEvent(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // when the run ends: at the next index write, at any other event, or at the end.
 void TraceDacIndex();
 void TraceDacEntryWritten(uint8_t entry);
+// `count` entries written one after another from `first` on, as that many calls of the above.
+void TraceDacEntriesWritten(uint8_t first, size_t count);
 void FlushDacTrace();

@@ -19,33 +19,38 @@ namespace {
 
 constexpr int WindowBytes = 0x10000;  // what a 16-bit offset reaches
 
-void WritePixels(uint8_t value, int count) {
-  if (count == 1) {  // most bytes of a photograph are single pixels
-    Mem(DrawTarget.Segment, OutputOffset++) = value;
-    return;
-  }
-  while (count > 0) {  // a run that reaches the window's end goes on at its start
-    const int length = std::min(count, WindowBytes - OutputOffset);
-    std::fill_n(MemBlock(DrawTarget.Segment, OutputOffset, size_t(length)), length, value);
-    OutputOffset = uint16_t(OutputOffset + length);
+// A run that reaches the window's end goes on at its start.
+uint16_t WritePixels(uint8_t* window, uint16_t offset, uint8_t value, int count) {
+  while (count > 0) {
+    const int length = std::min(count, WindowBytes - offset);
+    std::fill_n(window + offset, length, value);
+    offset = uint16_t(offset + length);
     count -= length;
   }
+  return offset;
 }
 
 }  // namespace
 
 void DecodeBlock(const uint8_t* bytes, uint16_t length) {
+  // The draw target's whole window, looked up once for the block; the offset and the run
+  // count stay in locals until its end.
+  uint8_t* const window = MemBlock(DrawTarget.Segment, 0, WindowBytes);
+  uint16_t offset = OutputOffset;
+  uint8_t pending = PendingRun;
   for (uint16_t i = 0; i < length; ++i) {
     const uint8_t b = bytes[i];
-    if (PendingRun > 0) {
-      WritePixels(b, PendingRun);
-      PendingRun = 0;
+    if (pending > 0) {
+      offset = WritePixels(window, offset, b, pending);
+      pending = 0;
     } else if (b >= PcxRunFlag) {
-      PendingRun = uint8_t(b - PcxRunFlag);
+      pending = uint8_t(b - PcxRunFlag);
     } else {
-      WritePixels(b, 1);
+      window[offset++] = b;  // most bytes of a photograph are single pixels
     }
   }
+  OutputOffset = offset;
+  PendingRun = pending;
 }
 
 int16_t LoadPicture(std::string_view fileName) {

@@ -116,7 +116,7 @@ void ReadPalette(Palette& palette) {
 
 void WritePalette(const Palette& palette) {
   PortOut(DacWriteIndexPort, 0);
-  for (uint8_t value : palette) PortOut(DacDataPort, value);
+  PortOutString(DacDataPort, palette.data(), palette.size());
 }
 
 void WaitForRetrace() {
@@ -128,7 +128,23 @@ void WaitForRetrace() {
 }
 
 void ScalePalette(Palette& work, const Palette& target, uint16_t step, uint16_t steps) {
-  for (int k = 0; k < PaletteBytes; ++k) work[k] = uint8_t(uint32_t(target[k]) * step / steps);
+  // value * step / steps for every byte with one division for the whole palette: the ratio
+  // as a fixed-point factor of 24 fraction bits, rounded up. The rounding adds less than
+  // value * steps / 2^24 of 1 / steps to a quotient, and a quotient's fraction lacks at
+  // least 1 / steps of a whole; for a byte and step counts of 16 bits that is below 1, so
+  // the truncated quotient is exact.
+  // The bytes go eight to a load and a store.
+  constexpr int ScaleFractionBits = 24;
+  static_assert(PaletteBytes % sizeof(uint64_t) == 0);
+  const uint64_t factor = ((uint64_t(step) << ScaleFractionBits) + steps - 1) / steps;
+  for (size_t k = 0; k < PaletteBytes; k += sizeof(uint64_t)) {
+    uint64_t values, scaled = 0;
+    std::memcpy(&values, target.data() + k, sizeof values);
+    for (int bit = 0; bit < 64; bit += 8) {
+      scaled |= uint64_t(uint8_t(((values >> bit & 0xFF) * factor) >> ScaleFractionBits)) << bit;
+    }
+    std::memcpy(work.data() + k, &scaled, sizeof scaled);
+  }
 }
 
 void FadePaletteIn(int16_t steps, Palette& work, const Palette& target) {

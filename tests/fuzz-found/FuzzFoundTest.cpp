@@ -136,11 +136,8 @@ const FuzzTarget& TargetNamed(const std::string& name) {
 TEST(FuzzFound, ScratchMachineResetGivesThePowerOnState) {
   const std::string palette = SampleFile("ZARPH.002"), picture = SampleFile("ZARPH.001");
   ASSERT_FALSE(palette.empty());
-  std::string program;
-  const std::string files[] = {SampleFile("ZARPH.TDF"), SampleFile("ZARPH.ADF"), SampleFile("ZARPH.VDF"), picture,
-                               palette};
-  for (const std::string& file : files) program += LittleEndian(uint32_t(file.size()), 4);
-  for (const std::string& file : files) program += file;
+  const std::string program = ProgramFuzz::MakeInput(
+      {SampleFile("ZARPH.TDF"), SampleFile("ZARPH.ADF"), SampleFile("ZARPH.VDF"), picture, palette});
   // Runs of the greatest length, so that the output goes round the whole video window.
   std::string longRuns = std::string(128, char(5));
   for (int i = 0; i < 2000; ++i) longRuns += "\xFF\x7F";
@@ -166,6 +163,40 @@ TEST(FuzzFound, ScratchMachineResetGivesThePowerOnState) {
     EXPECT_EQ(restored->Heap.NextDataParagraph, powered.Heap.NextDataParagraph);
     EXPECT_EQ(restored->Mode, powered.Mode);
     EXPECT_EQ(restored->KeyCount, powered.KeyCount);
+  }
+}
+
+// The whole-program target's archives are written short: whatever a file holds, written
+// short it comes back as it was; and a part the fuzzer made reads as the rules say, cut at the
+// target's limit.
+TEST(FuzzFound, ProgramFilesWrittenShortComeBackAsTheyWere) {
+  const std::string files[] = {"",
+                               "abc",
+                               std::string(1, '\0'),
+                               "a" + std::string(256, '\0') + "b",
+                               std::string(257, '\0') + "z",
+                               "x" + std::string(1000, '\0'),
+                               std::string("\0\x01\0\xff\0", 5)};
+  for (const std::string& file : files) {
+    std::string back;
+    ProgramFuzz::Expand(ProgramFuzz::Shorten(file), back);
+    EXPECT_EQ(back, file) << file.size() << " bytes";
+  }
+  struct Case {
+    std::string Part;
+    size_t Bytes;  // what it stands for
+  };
+  std::string runs;  // more zeros than a file holds
+  for (size_t zeros = 0; zeros <= ProgramFuzz::MaxFileBytes; zeros += 256) runs += std::string("\0\xff", 2);
+  const Case parts[] = {{std::string("\0\x04", 2), 5},
+                        {std::string("a\0", 2), 2},
+                        {std::string("\0\xff\0\xff", 4), 512},
+                        {std::string(6, '\0'), 3},
+                        {runs, ProgramFuzz::MaxFileBytes}};
+  for (const Case& c : parts) {
+    std::string file;
+    ProgramFuzz::Expand(c.Part, file);
+    EXPECT_EQ(file.size(), c.Bytes) << c.Part.size() << " bytes written short";
   }
 }
 

@@ -91,14 +91,22 @@ TEST_F(VgaTest, WriteAndReadPaletteGoThroughTheDacPortsInOneRun) {
 }
 
 TEST_F(VgaTest, FadeFramesTruncateTheProduct) {
-  // Every six-bit level at a few step counts, against the formula.
-  for (uint16_t steps : {1, 25, 100}) {
-    for (uint16_t step = 0; step <= steps; ++step) {
-      Palette target, work;
-      for (int k = 0; k < PaletteBytes; ++k) target[k] = uint8_t(k % 64);
-      ScalePalette(work, target, step, steps);
-      for (int k = 0; k < PaletteBytes; ++k) ASSERT_EQ(work[k], target[k] * step / steps);
+  // Every byte a palette file can hold, at every step of the fades' step counts and of a few
+  // others, and at the edges of the 16-bit counts, against the formula (truncated to a byte
+  // where a step beyond the count makes it larger).
+  auto check = [](uint16_t step, uint16_t steps) {
+    Palette target, work;
+    for (int k = 0; k < PaletteBytes; ++k) target[k] = uint8_t(k);
+    ScalePalette(work, target, step, steps);
+    for (int k = 0; k < PaletteBytes; ++k) {
+      ASSERT_EQ(work[k], uint8_t(target[k] * uint32_t(step) / steps)) << step << "/" << steps << " of " << int(target[k]);
     }
+  };
+  for (uint16_t steps : {1, 2, 3, 7, 25, 100, 255, 1000}) {
+    for (uint16_t step = 0; step <= steps + 2; ++step) check(step, steps);
+  }
+  for (uint16_t steps : {32767, 65534, 65535}) {
+    for (uint16_t step : {0, 1, 2, 257, 32766, 32767, 32768, 65533, 65534, 65535}) check(step, steps);
   }
   struct Case {
     uint16_t Step, Steps;

@@ -38,7 +38,7 @@ void HeadlessHost::WaitUntil(int64_t deadlineNs, bool wakeOnKey) {
   for (;;) {
     const bool keyLeft = nextKey_ < options_.Script.Keys.size();
     const int64_t keyNs = keyLeft ? options_.Script.Keys[nextKey_].TimeMs * NsPerMs : INT64_MAX;
-    const int64_t eventNs = std::min({keyNs, keyLeft ? INT64_MAX : endNs, limitNs});
+    const int64_t eventNs = std::min(std::min(keyNs, keyLeft ? INT64_MAX : endNs), limitNs);
     if (eventNs > deadlineNs) break;
     AdvanceTo(eventNs);
     if (eventNs == limitNs && eventNs <= keyNs) {
