@@ -34,7 +34,9 @@ std::vector<BiosKey> KeysToOpen(int menu, int item) {
   return keys;
 }
 
-BrowserHost::BrowserHost(BrowserOptions options) : options_(std::move(options)), startMs_(PageNowMs()) {}
+BrowserHost::BrowserHost(BrowserOptions options) : options_(std::move(options)), startMs_(PageNowMs()) {
+  if (options_.Script) clock_.emplace(*options_.Script);
+}
 
 int64_t BrowserHost::PageNs() const { return static_cast<int64_t>((PageNowMs() - startMs_) * NsPerPageMs); }
 
@@ -77,17 +79,13 @@ void BrowserHost::PressOpenKey() {
 // The headless host's clock: the wait's time passes at once, the script's keys come at theirs.
 void BrowserHost::ScriptedWait(int64_t deadlineNs, bool wakeOnKey) {
   DrawNowAndThen();
-  const KeyScript& script = *options_.Script;
-  for (;;) {
-    const bool keyLeft = nextKey_ < script.Keys.size();
-    const int64_t eventNs = keyLeft ? script.Keys[nextKey_].TimeMs * NsPerMs : script.EndMs * NsPerMs;
-    if (eventNs > deadlineNs) break;
-    virtualNs_ = std::max(virtualNs_, eventNs);
-    if (!keyLeft) {
-      for (const std::string& name : script.DumpsAtEnd) Dump(name);
+  while (const auto event = clock_->NextBy(deadlineNs)) {
+    virtualNs_ = std::max(virtualNs_, event->AtNs);
+    if (event->What != ScriptClock::Due::Key) {
+      for (const std::string& name : options_.Script->DumpsAtEnd) Dump(name);
       EndRun(ExitEndOfPageScript);
     }
-    const ScriptKey& key = script.Keys[nextKey_++];
+    const ScriptKey& key = clock_->TakeKey();
     for (const std::string& name : key.DumpsBefore) Dump(name);
     PushKey(key.Character, key.ScanCode);
     if (wakeOnKey) return;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "automation/KeyScript.h"
+#include "automation/ScriptClock.h"
 #include "display/FramePacer.h"
 #include "display/Renderer.h"
 #include "hosts/HostWithMusic.h"
@@ -38,6 +39,8 @@ std::vector<BiosKey> KeysToOpen(int menu, int item);
 class BrowserHost final : public HostWithMusic {
  public:
   explicit BrowserHost(BrowserOptions options);
+  BrowserHost(const BrowserHost&) = delete;
+  BrowserHost& operator=(const BrowserHost&) = delete;
 
   int64_t NowNs() override;
   void WaitUntil(int64_t deadlineNs, bool wakeOnKey) override;
@@ -67,7 +70,7 @@ class BrowserHost final : public HostWithMusic {
   Frame frame_;
   bool keyPushed_ = false;
   // The script's keys and clock.
-  size_t nextKey_ = 0;
+  std::optional<ScriptClock> clock_;  // over options_.Script
   int64_t virtualNs_ = 0;
   int64_t drawnAtPageNs_ = 0;
   // #open=M.I: the intro has been seen (mode 13h), and how many of the keys are pressed.

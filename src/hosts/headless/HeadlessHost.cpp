@@ -16,7 +16,9 @@ constexpr int64_t PollStepNs = NsPerMs;
 }  // namespace
 
 HeadlessHost::HeadlessHost(HeadlessOptions options)
-    : options_(std::move(options)), start_(std::chrono::steady_clock::now()) {}
+    : options_(std::move(options)),
+      clock_(options_.Script, options_.MaxTimeMs * NsPerMs),
+      start_(std::chrono::steady_clock::now()) {}
 
 int64_t HeadlessHost::NowNs() {
   if (!options_.Realtime) return virtualNs_;
@@ -33,22 +35,16 @@ void HeadlessHost::AdvanceTo(int64_t ns) {
 }
 
 void HeadlessHost::WaitUntil(int64_t deadlineNs, bool wakeOnKey) {
-  const int64_t endNs = options_.Script.EndMs * NsPerMs;
-  const int64_t limitNs = options_.MaxTimeMs * NsPerMs;
-  for (;;) {
-    const bool keyLeft = nextKey_ < options_.Script.Keys.size();
-    const int64_t keyNs = keyLeft ? options_.Script.Keys[nextKey_].TimeMs * NsPerMs : INT64_MAX;
-    const int64_t eventNs = std::min(std::min(keyNs, keyLeft ? INT64_MAX : endNs), limitNs);
-    if (eventNs > deadlineNs) break;
-    AdvanceTo(eventNs);
-    if (eventNs == limitNs && eventNs <= keyNs) {
+  while (const auto event = clock_.NextBy(deadlineNs)) {
+    AdvanceTo(event->AtNs);
+    if (event->What == ScriptClock::Due::TimeLimit) {
       Stop(ExitTimeLimit, "headless: time limit of " + std::to_string(options_.MaxTimeMs) + " ms reached");
     }
-    if (!keyLeft) {
+    if (event->What == ScriptClock::Due::EndOfScript) {
       WriteDumps(options_.Script.DumpsAtEnd);
       Stop(ExitEndOfScript, "headless: end of key script");
     }
-    const ScriptKey& key = options_.Script.Keys[nextKey_++];
+    const ScriptKey& key = clock_.TakeKey();
     WriteDumps(key.DumpsBefore);
     PushKey(key.Character, key.ScanCode);
     if (wakeOnKey) return;

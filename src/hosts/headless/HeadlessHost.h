@@ -11,6 +11,7 @@
 #include "hosts/HostWithMusic.h"
 #include "pc/Machine.h"
 #include "automation/KeyScript.h"
+#include "automation/ScriptClock.h"
 
 struct HeadlessOptions {
   KeyScript Script;
@@ -26,6 +27,8 @@ constexpr int ExitTimeLimit = 124;
 class HeadlessHost final : public HostWithMusic {
  public:
   explicit HeadlessHost(HeadlessOptions options);
+  HeadlessHost(const HeadlessHost&) = delete;
+  HeadlessHost& operator=(const HeadlessHost&) = delete;
 
   int64_t NowNs() override;
   void WaitUntil(int64_t deadlineNs, bool wakeOnKey) override;
@@ -40,7 +43,7 @@ class HeadlessHost final : public HostWithMusic {
   [[noreturn]] void Stop(int code, std::string message);
 
   HeadlessOptions options_;
-  size_t nextKey_ = 0;
+  ScriptClock clock_;  // over options_.Script
   int64_t virtualNs_ = 0;
   std::chrono::steady_clock::time_point start_;
   std::string stopMessage_;
