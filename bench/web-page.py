@@ -30,6 +30,8 @@ import time
 import urllib.parse
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, 'tests', 'support'))
+import headless_chromium  # noqa: E402
 # Chromium goes on starting (its network and audio services, the WebAssembly's compilation)
 # for a while after the first frame; the idle figures are taken after this.
 SETTLE_SECONDS = float(os.environ.get('ZARPH_SETTLE_SECONDS', '3'))
@@ -49,11 +51,7 @@ let on = false;
 </script></body></html>
 """
 PAGE_CODE = ['index.html', 'zarph.js', 'zarph-audio.js', 'zarph.wasm']
-CHROMIUM = os.environ.get('ZARPH_CHROMIUM') or shutil.which('chromium')
-QUIET = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-         '--disable-component-update', '--disable-sync', '--disable-quic', '--mute-audio']
-if os.geteuid() == 0:
-    QUIET.append('--no-sandbox')  # Chromium's sandbox does not start as root
+CHROMIUM = headless_chromium.browser()
 
 
 class Page:
@@ -69,7 +67,7 @@ class Page:
             os.dup2(from_child, 4)
 
         self.process = subprocess.Popen(
-            [CHROMIUM, *QUIET, '--remote-debugging-pipe', '--user-data-dir=' + self.profile,
+            [CHROMIUM, *headless_chromium.arguments(self.profile), '--remote-debugging-pipe',
              '--window-size=960,720', 'about:blank'],
             pass_fds=(3, 4), preexec_fn=descriptors, stderr=subprocess.DEVNULL)
         os.close(to_child)
@@ -242,7 +240,7 @@ def main():
         for run in range(runs):
             profile = tempfile.mkdtemp(prefix='zarph-bench-')
             began = time.monotonic()
-            document = subprocess.run([CHROMIUM, *QUIET, '--user-data-dir=' + profile, '--virtual-time-budget=60000',
+            document = subprocess.run([CHROMIUM, *headless_chromium.arguments(profile), '--virtual-time-budget=60000',
                                        '--dump-dom', f'{base}?tour={run}#keys={tour}&dump'],
                                       capture_output=True, text=True).stdout
             walls.append((time.monotonic() - began) * 1000)

@@ -21,6 +21,9 @@ import sys
 import tempfile
 import threading
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
+import headless_chromium  # noqa: E402
+
 SKIP = 77
 PAGE_TIMEOUT_SECONDS = 120  # the checks take a few seconds; a page that hangs fails
 # Every check the page makes; each must be there and ok.
@@ -34,7 +37,7 @@ CHECKS = [
 
 def main():
     tool, sample, source = sys.argv[1:4]
-    browser = shutil.which("chromium")
+    browser = headless_chromium.browser()
     if browser is None:
         print("chromium is not installed: the page's mixer is not tested")
         return SKIP
@@ -80,11 +83,7 @@ def run(tool, sample, source, browser, work):
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
-    flags = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-             "--disable-component-update", "--disable-sync", "--disable-quic",
-             "--user-data-dir=" + os.path.join(work, "profile")]
-    if os.geteuid() == 0:
-        flags.append("--no-sandbox")  # Chromium refuses to run as root with its sandbox
+    flags = headless_chromium.arguments(os.path.join(work, "profile"))
     with open(os.path.join(work, "chromium.log"), "w") as log:
         chromium = subprocess.Popen([browser, *flags, url], stdout=log, stderr=subprocess.STDOUT,
                                     start_new_session=True)
