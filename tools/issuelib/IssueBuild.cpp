@@ -217,7 +217,7 @@ bool BuildIssue(const std::string& sources, const std::string& output, const Bui
   std::vector<uint8_t> intro;
   if (fs::path(introEntry->Source).extension() == ".pcx") {
     std::string bytes;
-    if (!builder.Read(*introEntry, bytes, MaxIntroBytes, "a 320 x 200 PCX picture")) return fail();
+    if (!builder.Read(*introEntry, bytes, IntroBound.MaxBytes, IntroBound.What)) return fail();
     intro.assign(bytes.begin(), bytes.end());
   } else {
     IndexedPicture picture{PictureWidth, PictureHeight, {}};
@@ -229,7 +229,7 @@ bool BuildIssue(const std::string& sources, const std::string& output, const Bui
   std::string musicBytes;
   const bool score = fs::path(musicEntry->Source).extension() == ".score";
   if (!builder.Read(*musicEntry, musicBytes, score ? MaxTextSourceBytes : MaxModuleBytes,
-                    score ? "any score" : "any module the player loads")) {
+                    score ? "any score" : ModuleBound.What)) {
     return fail();
   }
   std::vector<uint8_t> module;

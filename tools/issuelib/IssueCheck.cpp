@@ -57,7 +57,7 @@ struct Checker {
 
   void CheckContentArchive(const std::string& name, int needed) {
     InputFile file;
-    if (!Open(name, MaxContentArchiveBytes, "an archive of 256 records", file)) return;
+    if (!Open(name, ContentArchiveBound.MaxBytes, ContentArchiveBound.What, file)) return;
     const size_t size = size_t(file.Size()), records = size / ContentRecordSize;
     if (size % ContentRecordSize != 0) {
       Fault(name + ": " + std::to_string(size % ContentRecordSize) +
@@ -97,7 +97,7 @@ struct Checker {
     const std::string name(TitlesFileName);
     if (FindIssueFile(Directory, name).empty()) return;
     std::string bytes, fault;
-    if (!Load(name, int64_t(TitlesFileLimit), "a titles file", bytes)) return;
+    if (!Load(name, TitlesBound.MaxBytes, TitlesBound.What, bytes)) return;
     IssueTitleList titles;
     if (!ParseIssueTitles(bytes, titles, &fault)) {
       Fault(name + ": " + fault + "; the menus show the titles built into the reader");
@@ -122,7 +122,7 @@ struct Checker {
 
   void CheckPictures() {
     InputFile file;
-    if (!Open("ZARPH.VDF", MaxPictureArchiveBytes, "an archive of 256 pictures", file)) return;
+    if (!Open("ZARPH.VDF", PictureArchiveBound.MaxBytes, PictureArchiveBound.What, file)) return;
     const size_t size = size_t(file.Size());
     if (size % PictureFrameSize != 0) {
       Fault("ZARPH.VDF: " + std::to_string(size % PictureFrameSize) +
@@ -136,7 +136,7 @@ struct Checker {
   void CheckPalette() {
     // The program reads the first 768 bytes, and so does the check, however long the file.
     InputFile file;
-    if (!Open("ZARPH.002", INT64_MAX, "a palette", file)) return;
+    if (!Open("ZARPH.002", INT64_MAX, PaletteBound.What, file)) return;
     std::string bytes(size_t(std::min<int64_t>(file.Size(), PaletteBytes)), '\0'), why;
     if (!file.Read(bytes.data(), bytes.size(), why)) return Fault(why);
     if (bytes.size() < size_t(PaletteBytes)) {
@@ -152,7 +152,7 @@ struct Checker {
 
   void CheckIntro() {
     std::string bytes;
-    if (!Load("ZARPH.001", MaxIntroBytes, "a 320 x 200 PCX picture", bytes)) return;
+    if (!Load("ZARPH.001", IntroBound.MaxBytes, IntroBound.What, bytes)) return;
     if (bytes.size() < size_t(PcxHeaderSize + PcxPaletteTrailer)) {
       Fault("ZARPH.001: " + std::to_string(bytes.size()) + " bytes; a PCX picture with its palette needs at least 897");
       return;
@@ -190,7 +190,7 @@ struct Checker {
 
   void CheckModule() {
     std::string bytes;
-    if (!Load("ZARPH.003", MaxModuleBytes, "any module the player loads", bytes)) return;
+    if (!Load("ZARPH.003", ModuleBound.MaxBytes, ModuleBound.What, bytes)) return;
     ModulePlayer player;
     if (player.Load({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}) != ModulePlayer::Loaded) {
       Fault("ZARPH.003: not a module the music player can load");

@@ -102,7 +102,7 @@ struct Extractor {
 
   bool ReadPalette() {
     InputFile input;
-    if (!Open("ZARPH.002", INT64_MAX, "a palette", input)) return false;
+    if (!Open("ZARPH.002", INT64_MAX, PaletteBound.What, input)) return false;
     uint8_t bytes[PaletteBytes];
     if (input.Size() < PaletteBytes || !input.Read(bytes, PaletteBytes, Error)) {
       Error = input.Path() + ": shorter than 768 bytes; " + MissingAdvice();
@@ -115,7 +115,7 @@ struct Extractor {
   // Record by record: the largest archive is never held whole.
   bool Archive(const char* file, const char* prefix, bool ansi) {
     InputFile input;
-    if (!Open(file, MaxContentArchiveBytes, "an archive of 256 records", input)) return false;
+    if (!Open(file, ContentArchiveBound.MaxBytes, ContentArchiveBound.What, input)) return false;
     const char* folder = ansi ? "ansi" : "articles";
     if (!Out.MakeFolder(folder, Error)) return false;
     std::vector<uint8_t> bytes(ContentRecordSize);
@@ -143,7 +143,7 @@ struct Extractor {
     std::string bytes, ignored;
     const std::string path = FindIssueFile(In.string(), std::string(TitlesFileName));
     if (path.empty()) return false;
-    return ReadInputFile(path, int64_t(TitlesFileLimit), "a titles file", bytes, ignored) &&
+    return ReadInputFile(path, TitlesBound.MaxBytes, TitlesBound.What, bytes, ignored) &&
            ParseIssueTitles(bytes, titles);
   }
 
@@ -151,7 +151,7 @@ struct Extractor {
     IssueTitleList titles;
     const bool titled = PictureTitles(titles);
     InputFile input;
-    if (!Open("ZARPH.VDF", MaxPictureArchiveBytes, "an archive of 256 pictures", input)) return false;
+    if (!Open("ZARPH.VDF", PictureArchiveBound.MaxBytes, PictureArchiveBound.What, input)) return false;
     if (!Out.MakeFolder("pictures", Error)) return false;
     std::vector<uint8_t> pixels(PictureFrameSize);
     for (size_t r = 0; r < size_t(input.Size()) / PictureFrameSize; ++r) {
@@ -172,7 +172,7 @@ struct Extractor {
   // The intro decoded by the reader's own loader, shown in the palette file's colours.
   bool Intro() {
     InputFile input;
-    if (!Open("ZARPH.001", MaxIntroBytes, "a 320 x 200 PCX picture", input)) return false;
+    if (!Open("ZARPH.001", IntroBound.MaxBytes, IntroBound.What, input)) return false;
     EnterGraphicsMode(1);
     try {
       LoadPicture("ZARPH.001");
@@ -188,7 +188,7 @@ struct Extractor {
   bool Music() {
     InputFile input;
     std::string module;
-    if (!Open("ZARPH.003", MaxModuleBytes, "any module the player loads", input) || !input.ReadRest(module, Error) ||
+    if (!Open("ZARPH.003", ModuleBound.MaxBytes, ModuleBound.What, input) || !input.ReadRest(module, Error) ||
         !Out.Write("music.mod", module, Error)) {
       return false;
     }

@@ -7,6 +7,7 @@
 #include "issuelib/Catalogue.h"
 #include "issuelib/InputFile.h"
 #include "music/ModulePlayer.h"
+#include "shell/IssueTitles.h"
 #include "vga/PictureLoader.h"
 #include "viewers/Records.h"
 
@@ -18,3 +19,15 @@ constexpr int64_t MaxIntroBytes = PcxHeaderSize + 2 * int64_t{PictureFrameSize} 
 // The reader takes a palette's first 768 bytes and never reads on; a file far longer is not
 // a palette, and is not copied anywhere.
 constexpr int64_t MaxPaletteFileBytes = int64_t{1024} * 1024;
+
+// Each kind of issue file with the most it holds, and how a refusal names what it must be.
+struct FileBound {
+  int64_t MaxBytes;
+  const char* What;
+};
+constexpr FileBound ContentArchiveBound{MaxContentArchiveBytes, "an archive of 256 records"};
+constexpr FileBound PictureArchiveBound{MaxPictureArchiveBytes, "an archive of 256 pictures"};
+constexpr FileBound IntroBound{MaxIntroBytes, "a 320 x 200 PCX picture"};
+constexpr FileBound PaletteBound{MaxPaletteFileBytes, "a palette"};
+constexpr FileBound ModuleBound{MaxModuleBytes, "any module the player loads"};
+constexpr FileBound TitlesBound{int64_t(TitlesFileLimit), "a titles file"};

@@ -19,7 +19,7 @@ void ForEachRecord(const std::string& directory, const std::string& name, Each e
   const std::string path = FindIssueFile(directory, name);
   InputFile file;
   std::string error;
-  if (path.empty() || !file.Open(path, MaxContentArchiveBytes, "an archive of 256 records", error)) return;
+  if (path.empty() || !file.Open(path, ContentArchiveBound.MaxBytes, ContentArchiveBound.What, error)) return;
   std::vector<uint8_t> bytes(ContentRecordSize);
   for (size_t r = 0; r < size_t(file.Size()) / ContentRecordSize; ++r) {
     if (!file.Read(bytes.data(), bytes.size(), error)) return;

@@ -35,18 +35,14 @@ constexpr const char* PageAdvice =
 // The issue's files with the most each can hold, in the order the manifest lists them.
 struct IssueFile {
   const char* Name;
-  int64_t MaxBytes;
-  const char* What;
+  FileBound Bound;
   bool Optional;
 };
 const IssueFile IssueFiles[] = {
-    {"ZARPH.TDF", MaxContentArchiveBytes, "an archive of 256 records", false},
-    {"ZARPH.ADF", MaxContentArchiveBytes, "an archive of 256 records", false},
-    {"ZARPH.VDF", MaxPictureArchiveBytes, "an archive of 256 pictures", false},
-    {"ZARPH.001", MaxIntroBytes, "a 320 x 200 PCX picture", false},
-    {"ZARPH.002", MaxPaletteFileBytes, "a palette", false},
-    {ModuleFileName.data(), MaxModuleBytes, "any module the player loads", false},
-    {TitlesFileName.data(), int64_t(TitlesFileLimit), "a titles file", true},
+    {"ZARPH.TDF", ContentArchiveBound, false}, {"ZARPH.ADF", ContentArchiveBound, false},
+    {"ZARPH.VDF", PictureArchiveBound, false}, {"ZARPH.001", IntroBound, false},
+    {"ZARPH.002", PaletteBound, false},        {ModuleFileName.data(), ModuleBound, false},
+    {TitlesFileName.data(), TitlesBound, true},
 };
 
 std::string StemName(size_t channel) {
@@ -188,7 +184,7 @@ struct Publisher {
       }
       const std::string name = found.substr(found.rfind('/') + 1);
       Input input{std::string(IssueFolder) + "/" + name};
-      if (!input.File->Open(found, file.MaxBytes, file.What, Error)) return false;
+      if (!input.File->Open(found, file.Bound.MaxBytes, file.Bound.What, Error)) return false;
       IssueNames.push_back(name);
       if (file.Name == ModuleFileName) {
         ModulePublished = name;
