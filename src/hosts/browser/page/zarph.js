@@ -179,7 +179,10 @@ export async function startPage({ canvas, status, base = './' }) {
 
   const wasi = wasiImports(files, () => memory);
   const wasm = await (await fetch(base + 'zarph.wasm')).arrayBuffer();
-  const { instance } = await WebAssembly.instantiate(wasm, { host, wasi_snapshot_preview1: wasi });
+  // Compiled in this task, not in the background: a browser on a virtual clock (the tests'
+  // headless Chromium) would let its time run on while a background compile kept it idle,
+  // and end the page's budget before the program began.
+  const instance = new WebAssembly.Instance(new WebAssembly.Module(wasm), { host, wasi_snapshot_preview1: wasi });
   exports = instance.exports;
   memory = exports.memory;
   exports._initialize();
