@@ -10,6 +10,7 @@
 std::vector<std::string> FilesIn(const std::string& directory, const std::vector<std::string>& endings);
 std::vector<uint8_t> ReadWhole(const std::string& path);
 std::string BaseName(const std::string& path);
+std::string DirName(const std::string& path);
 
 // Each registers its benchmarks, named "group/what[/file]".
 void RegisterAnsiBenchmarks();

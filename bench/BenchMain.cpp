@@ -92,6 +92,7 @@ std::vector<uint8_t> ReadWhole(const std::string& path) {
 }
 
 std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string DirName(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
 
 int main(int argc, char** argv) {
   RegisterAnsiBenchmarks();

@@ -27,11 +27,12 @@ bool LoaderKind(const std::vector<uint8_t>& bytes) {
          height == PictureHeight;
 }
 
-void Ours(benchmark::State& state, const std::string& name, int64_t size) {
+void Ours(benchmark::State& state, const std::string& path, int64_t size) {
   ScratchMachine::Get().Reset();
+  SetDataDirectory(DirName(path));
   EnterGraphicsMode(1);
   for (auto _ : state) {
-    if (LoadPicture(name) != PictureLoaded) {
+    if (LoadPicture(BaseName(path)) != PictureLoaded) {
       state.SkipWithError("the loader refused the picture");
       break;
     }
@@ -59,10 +60,9 @@ void Peer(benchmark::State& state, const std::string& path, int64_t size) {
 void RegisterPicture(const std::string& path, const std::string& label) {
   const std::vector<uint8_t> bytes = ReadWhole(path);
   if (!LoaderKind(bytes)) return;
-  ScratchMachine::Get().PutFile(label, bytes.data(), bytes.size());
   const int64_t size = int64_t(bytes.size());
   benchmark::RegisterBenchmark(("pcx/ours/" + label).c_str(),
-                               [label, size](benchmark::State& state) { Ours(state, label, size); });
+                               [path, size](benchmark::State& state) { Ours(state, path, size); });
   benchmark::RegisterBenchmark(("pcx/SDL2_image/" + label).c_str(),
                                [path, size](benchmark::State& state) { Peer(state, path, size); });
 }

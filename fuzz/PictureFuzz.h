@@ -21,22 +21,23 @@ inline uint16_t WordAt(const uint8_t* data, size_t size, size_t at) {
   return at + 1 < size ? uint16_t(data[at] | data[at + 1] << 8) : 0;
 }
 
+// Mode 13h as the intro enters it, the state every input starts from.
+inline void EnterPictureMode() { EnterGraphicsMode(PicturePages); }
+
 inline void RunInput(const uint8_t* data, size_t size) {
   ScratchMachine& machine = ScratchMachine::Get();
-  machine.Reset();
+  machine.ResetPrepared(EnterPictureMode);
   const size_t filesAt = std::min(size, HeaderBytes);
   const size_t paletteLength = std::min<size_t>(WordAt(data, size, 0), size - filesAt);
   const uint16_t entries = WordAt(data, size, 2);
   machine.PutFile("ZARPH.002", data + filesAt, paletteLength);
   machine.PutFile("ZARPH.001", data + filesAt + paletteLength, size - filesAt - paletteLength);
-  EnterGraphicsMode(PicturePages);
   Palette palette{};
   LoadPaletteFile("ZARPH.002", palette, entries);
   try {
     LoadPicture("ZARPH.001");
   } catch (const ProgramExit&) {
   }
-  LeaveGraphicsMode();
 }
 
 }  // namespace PictureFuzz

@@ -120,7 +120,8 @@ inline void RunInput(const uint8_t* data, size_t size) {
     } else {
       last.File.assign(part.substr(0, MaxFileBytes));
     }
-    last.Valid = machine.PutFile(Files[i], reinterpret_cast<const uint8_t*>(last.File.data()), last.File.size());
+    machine.PutFile(Files[i], reinterpret_cast<const uint8_t*>(last.File.data()), last.File.size());
+    last.Valid = true;
     last.Part.assign(part);
     last.Writes = machine.Writes(Files[i]);
   }
@@ -129,6 +130,7 @@ inline void RunInput(const uint8_t* data, size_t size) {
   HeadlessHost host(std::move(options));
   RunSettings settings;
   settings.DataDirectory = machine.Directory();
+  settings.FilesInMemory = &machine.Files();
   settings.Outputs = {.System = nullptr, .Null = true};
   RunProgram(host, settings, [] { ShellMain(); });
   ScratchMachine::ReleaseRunAllocations();

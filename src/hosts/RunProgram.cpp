@@ -31,6 +31,7 @@ bool BeginRun(Host& host, const RunSettings& settings, RunResult& result) {
   ResetMachine(settings.HeapBytes);
   ClearRunError();
   SetDataDirectory(settings.DataDirectory);
+  SetMemoryFolder(settings.FilesInMemory);
   MusicConfigure(settings.Outputs);
   if (!settings.TracePath.empty() && !OpenTrace(settings.TracePath, result.Error)) {
     result.Error += "; give --trace a file in a folder that you may write to";

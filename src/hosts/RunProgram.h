@@ -10,6 +10,7 @@
 
 struct RunSettings {
   std::string DataDirectory = ".";
+  const MemoryFolder* FilesInMemory = nullptr;  // set: the data folder, DataDirectory its name
   std::string TracePath;  // empty: no trace
   uint32_t HeapBytes = FullHeapBytes;
   MusicOutputs Outputs;

@@ -1,4 +1,4 @@
-// Read-only files of the data directory.
+// Read-only files of the data directory, or of a folder held in memory in its place.
 //
 // Issues copied from DOS disks come with their names in either case, so a name that does
 // not exist as written is looked up without regard to case. Only regular files open: a
@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -56,10 +57,24 @@ std::string FindIgnoringCase(std::string_view name) {
   return {};
 }
 
+// The bytes of the file `name` in a folder in memory, found as in the directory: as
+// written, else in either case.
+const std::string* FindInMemory(const MemoryFolder& folder, std::string_view name) {
+  if (const auto exact = folder.find(name); exact != folder.end()) return &exact->second;
+  for (const auto& [other, bytes] : folder) {
+    if (SameNameIgnoringCase(other.c_str(), name)) return &bytes;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-void SetDataDirectory(const std::string& directory) { Connections().DataDirectory = directory; }
+void SetDataDirectory(const std::string& directory) {
+  Connections().DataDirectory = directory;
+  Connections().FilesInMemory = nullptr;
+}
 const std::string& GetDataDirectory() { return DataDirectory(); }
+void SetMemoryFolder(const MemoryFolder* folder) { Connections().FilesInMemory = folder; }
 
 DataFile::~DataFile() {
   if (IsOpen()) Close();
@@ -78,6 +93,13 @@ int DataFile::Open(std::string_view name, uint32_t recordSize) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != name.npos ||
       name.find('\0') != name.npos) {
     return Fail("open", IoPathNotFound, "not a plain file name");
+  }
+  if (const MemoryFolder* folder = Connections().FilesInMemory) {
+    memory_ = FindInMemory(*folder, name);
+    if (memory_ == nullptr) return Fail("open", IoFileNotFound, std::strerror(ENOENT));
+    memoryAt_ = 0;
+    TraceEvent("open %s", name_.c_str());
+    return IoOk;
   }
   std::string path = DataDirectory() + "/" + name_;
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -105,6 +127,10 @@ int DataFile::Open(std::string_view name, uint32_t recordSize) {
 
 int DataFile::Seek(uint32_t record) {
   if (!IsOpen()) return Fail("seek", IoFileNotOpen, "the file is not open");
+  if (memory_ != nullptr) {
+    memoryAt_ = uint64_t(record) * recordSize_;
+    return IoOk;
+  }
   if (lseek(descriptor_, off_t(record) * recordSize_, SEEK_SET) < 0) {
     const int error = errno;
     return Fail("seek", DosErrorCode(error), std::strerror(error));
@@ -116,6 +142,14 @@ int DataFile::ReadSome(void* buffer, uint32_t bytes, uint32_t& got) {
   got = 0;
   if (!IsOpen()) return Fail("read", IoFileNotOpen, "the file is not open");
   auto* out = static_cast<uint8_t*>(buffer);
+  if (memory_ != nullptr) {
+    if (memoryAt_ < memory_->size()) {
+      got = uint32_t(std::min<uint64_t>(bytes, memory_->size() - memoryAt_));
+      std::memcpy(out, memory_->data() + memoryAt_, got);
+      memoryAt_ += got;
+    }
+    return IoOk;
+  }
   while (got < bytes) {
     const ssize_t n = read(descriptor_, out + got, bytes - got);
     if (n < 0 && errno == EINTR) continue;
@@ -147,6 +181,10 @@ int DataFile::Size(int64_t& records) {
   records = 0;
   struct stat info {};
   if (!IsOpen()) return Fail("size", IoFileNotOpen, "the file is not open");
+  if (memory_ != nullptr) {
+    records = int64_t(memory_->size()) / recordSize_;
+    return IoOk;
+  }
   if (fstat(descriptor_, &info) != 0) {
     const int error = errno;
     return Fail("size", DosErrorCode(error), std::strerror(error));
@@ -158,6 +196,10 @@ int DataFile::Size(int64_t& records) {
 int DataFile::Position(int64_t& records) {
   records = 0;
   if (!IsOpen()) return Fail("seek", IoFileNotOpen, "the file is not open");
+  if (memory_ != nullptr) {
+    records = int64_t(memoryAt_) / recordSize_;
+    return IoOk;
+  }
   const off_t at = lseek(descriptor_, 0, SEEK_CUR);
   if (at < 0) {
     const int error = errno;
@@ -175,6 +217,11 @@ bool DataFile::AtEnd() {
 
 int DataFile::Close() {
   if (!IsOpen()) return Fail("close", IoFileNotOpen, "the file is not open");
+  if (memory_ != nullptr) {
+    memory_ = nullptr;
+    TraceEvent("close %s", name_.c_str());
+    return IoOk;
+  }
   const int result = close(descriptor_);
   descriptor_ = -1;
   TraceEvent("close %s", name_.c_str());

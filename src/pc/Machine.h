@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,7 @@ struct MachineState : MachineDevices {
 struct MachineConnections {
   Host* AttachedHost = nullptr;
   std::string DataDirectory = ".";
+  const MemoryFolder* FilesInMemory = nullptr;  // when set, the data folder in place of the directory
   TraceState Trace;
 };
 
@@ -200,9 +202,18 @@ int64_t NextRetraceChange(int64_t ns);
 std::array<DacEntry, DacEntries> TextModeDac();
 std::array<DacEntry, DacEntries> GraphicsModeDac();
 
-// The directory the program's files are read from ("." unless the user names another).
+// The directory the program's files are read from ("." unless the user names another); it
+// takes the place of a folder in memory.
 void SetDataDirectory(const std::string& directory);
 const std::string& GetDataDirectory();
+
+// The data folder held in memory, each file's name and bytes, for a harness that runs the
+// program thousands of times a second on files that change with every input: while it is
+// set it is the whole folder (names found as in the directory, in either case), no file is
+// opened and the directory's name only labels reports. The folder stays the caller's; a file
+// must not change while the program has it open. nullptr goes back to the directory.
+// (Set after the directory: naming a directory gives it up.)
+void SetMemoryFolder(const MemoryFolder* folder);
 
 const RunErrorReport& LastRunError();
 void ClearRunError();

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -150,6 +152,9 @@ constexpr int IoFileNotOpen = 103;
 constexpr int IoReadError = 100;  // a read that returns less than asked for
 constexpr int RuntimeOutOfMemory = 203;
 
+// Files in memory by name, the data folder of a harness (pc/Machine.h, SetMemoryFolder).
+using MemoryFolder = std::map<std::string, std::string, std::less<>>;
+
 class DataFile {
  public:
   DataFile() = default;
@@ -166,7 +171,7 @@ class DataFile {
   bool AtEnd();
   int Close();
 
-  bool IsOpen() const { return descriptor_ >= 0; }
+  bool IsOpen() const { return descriptor_ >= 0 || memory_ != nullptr; }
   const std::string& Name() const { return name_; }
   // What the last failed operation was and why, for the runtime error report.
   const std::string& FailedStep() const { return failedStep_; }
@@ -176,6 +181,8 @@ class DataFile {
   int Fail(const char* step, int status, std::string reason);
 
   int descriptor_ = -1;
+  const std::string* memory_ = nullptr;  // the file's bytes, for a folder in memory
+  uint64_t memoryAt_ = 0;                // and the byte the next read starts at
   uint32_t recordSize_ = 1;
   std::string name_;
   std::string failedStep_;

@@ -166,6 +166,39 @@ TEST(FuzzFound, ScratchMachineResetGivesThePowerOnState) {
   }
 }
 
+// A target that starts from a prepared state (the picture target's mode 13h) gets that state
+// back after each input, after another target's inputs too: as powering on and preparing anew
+// would give it.
+TEST(FuzzFound, ScratchMachinePreparedResetGivesThePreparedState) {
+  const std::string palette = SampleFile("ZARPH.002"), picture = SampleFile("ZARPH.001");
+  ASSERT_FALSE(picture.empty());
+  const std::string inputs[] = {
+      LittleEndian(uint32_t(palette.size()) | 256u << 16, 4) + palette + picture,
+      LittleEndian(0, 4) + std::string(128, char(5)) + std::string(4000, '\xFF'),
+      LittleEndian(0, 4) + "\x05\x00",  // too short to hold a palette: a runtime error
+  };
+  ResetMachine();
+  PictureFuzz::EnterPictureMode();
+  const auto prepared = std::make_unique<MachineState>(Machine());
+  for (const std::string& input : inputs) {
+    for (const char* before : {"PictureFuzz", "EditFieldFuzz"}) {
+      SCOPED_TRACE(before);
+      FeedBytes(TargetNamed(before), std::string("\x07\x05\x30\x05\x04" "abc", 8));
+      FeedBytes(TargetNamed("PictureFuzz"), input);
+      ScratchMachine::Get().ResetPrepared(PictureFuzz::EnterPictureMode);
+      const MachineState& restored = Machine();
+      const auto differing = std::mismatch(restored.Memory.begin(), restored.Memory.end(), prepared->Memory.begin());
+      EXPECT_EQ(differing.first, restored.Memory.end())
+          << "memory differs at " << std::hex << (differing.first - restored.Memory.begin());
+      EXPECT_EQ(restored.Mode, GraphicsMode320x200);
+      EXPECT_EQ(restored.Heap.FreeRuns.size(), prepared->Heap.FreeRuns.size());
+      EXPECT_EQ(restored.Dac.size(), prepared->Dac.size());
+      EXPECT_TRUE(std::equal(restored.Dac.begin(), restored.Dac.end(), prepared->Dac.begin(),
+                             [](const auto& a, const auto& b) { return a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue; }));
+    }
+  }
+}
+
 // The whole-program target's archives are written short: whatever a file holds, written
 // short it comes back as it was; and a part the fuzzer made reads as the rules say, cut at the
 // target's limit.

@@ -28,10 +28,29 @@ class FilesTest : public MachineTest {
     MachineTest::TearDown();
   }
   void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+    if (inMemory_) {
+      memory_[name] = bytes;
+    } else {
+      std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+    }
   }
   std::string dir_;
+  bool inMemory_ = false;
+  MemoryFolder memory_;
 };
+
+// The data folder as a directory and as a folder in memory: the program reads both alike.
+class DataFolderTest : public FilesTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    inMemory_ = GetParam();
+    if (inMemory_) SetMemoryFolder(&memory_);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, DataFolderTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "InMemory" : "Directory"; });
 
 // The program's code on the error path: runs `body` and gives the exit code it ended with.
 template <typename Body>
@@ -46,7 +65,7 @@ int ExitCodeOf(Body body) {
 
 }  // namespace
 
-TEST_F(FilesTest, NamesAreMatchedWithoutRegardToCaseWhenTheExactOneIsMissing) {
+TEST_P(DataFolderTest, NamesAreMatchedWithoutRegardToCaseWhenTheExactOneIsMissing) {
   Put("zarph.tdf", "lower");
   Put("Zarph.Adf", "mixed");
   Put("ZARPH.VDF", "exact");
@@ -62,6 +81,9 @@ TEST_F(FilesTest, NamesAreMatchedWithoutRegardToCaseWhenTheExactOneIsMissing) {
     ASSERT_EQ(file.Read(buffer, 5), IoOk);
     EXPECT_EQ(std::string(buffer, 5), c.Contents);
   }
+  DataFile missing;
+  EXPECT_EQ(missing.Open("ZARPH.003"), IoFileNotFound);
+  EXPECT_FALSE(missing.IsOpen());
 }
 
 TEST_F(FilesTest, OpenFailuresGiveDosCodesWithoutBlocking) {
@@ -80,7 +102,7 @@ TEST_F(FilesTest, OpenFailuresGiveDosCodesWithoutBlocking) {
   }
 }
 
-TEST_F(FilesTest, RecordsArePositionedPastTheEndFreelyAndAShortReadIsCode100) {
+TEST_P(DataFolderTest, RecordsArePositionedPastTheEndFreelyAndAShortReadIsCode100) {
   Put("DATA", std::string(10, 'a') + std::string(10, 'b') + "ccc");
   DataFile file;
   ASSERT_EQ(file.Open("DATA", 10), IoOk);

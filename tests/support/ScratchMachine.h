@@ -1,21 +1,15 @@
-// One emulated PC for a whole fuzzing or benchmark run, reset before each input, with a scratch
-// data directory for targets that read files. Powering the machine on anew clears its whole
+// One emulated PC for a whole fuzzing or benchmark run, reset before each input, with a data
+// folder in memory for targets that read files. Powering the machine on anew clears its whole
 // megabyte, which cost the fuzz targets most of their time; a reset here copies back only
 // what a run can have changed.
 #pragma once
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,10 +37,11 @@ constexpr RestoredRange GraphicsWindow = {uint32_t(GraphicsSegment) * 16, uint32
 constexpr RestoredRange ColourTextPages = {uint32_t(TextSegment) * 16, uint32_t(TextSegment) * 16 + 0x8000};
 
 // `powerOn` is the heap as the power-on left it, whose next data paragraph is the data
-// segment's start.
-inline RestoredRange ProgramMemoryInUse(const HeapState& powerOn, const HeapState& after) {
-  const uint32_t endParagraph = std::max({powerOn.NextDataParagraph, after.NextDataParagraph,
-                                          powerOn.HighestTakenEnd, after.HighestTakenEnd});
+// segment's start; `kept` the heap of the state a reset goes back to, `after` the heap as the
+// run left it.
+inline RestoredRange ProgramMemoryInUse(const HeapState& powerOn, const HeapState& kept, const HeapState& after) {
+  const uint32_t endParagraph = std::max({kept.NextDataParagraph, after.NextDataParagraph,
+                                          kept.HighestTakenEnd, after.HighestTakenEnd});
   return {powerOn.NextDataParagraph * 16, endParagraph * 16};
 }
 
@@ -61,52 +56,28 @@ class ScratchMachine {
   // point it elsewhere). The first call powers it on and keeps that state; every later one
   // hands it back: the devices by copy, the memory only where a run can have written it.
   // The heap's generation goes on counting, so blocks a run left behind stay forgotten.
-  void Reset() {
-    AttachHost(host_.get());
-    SetDataDirectory(directory_);
-    MachineState& m = Machine();
-    if (!start_) {
-      ResetMachine();
-      start_ = std::make_unique<MachineState>(m);
-    } else {
-      const RestoredRange program = ProgramMemoryInUse(start_->Heap, m.Heap);
-      const uint64_t generation = m.Heap.Generation;
-      static_cast<MachineDevices&>(m) = static_cast<const MachineDevices&>(*start_);
-      m.Heap.Generation = generation + 1;
-      for (const RestoredRange range : {BiosMemory, program, GraphicsWindow, ColourTextPages}) {
-        std::memcpy(&m.Memory[range.Begin], &start_->Memory[range.Begin], range.End - range.Begin);
-      }
-    }
-    VgaInit();
-  }
+  void Reset() { ResetTo(nullptr); }
 
+  // The machine as powered on and then readied by `prepare` (a video mode entered, say), for
+  // a target whose every input starts from there: the readying runs once, not once an input.
+  // The first call, and the first after a reset to another state, powers the machine on,
+  // runs `prepare` and keeps what it left; the others hand that back as Reset does. What
+  // `prepare` sets outside the machine, in a room's own variables, stays as it left it as
+  // long as the inputs leave it alone; the vga's work palette is cleared at every reset.
+  void ResetPrepared(void (*prepare)()) { ResetTo(prepare); }
+
+  // The data folder, and the name it goes by in reports.
+  const MemoryFolder& Files() const { return files_; }
   const std::string& Directory() const { return directory_; }
 
   ScratchMachine(const ScratchMachine&) = delete;
   ScratchMachine& operator=(const ScratchMachine&) = delete;
-  ~ScratchMachine() {
-    std::error_code ignored;
-    if (owned_) std::filesystem::remove_all(directory_, ignored);
-  }
 
-  // Writes the file only when its content differs from what was last written under its
-  // name: most inputs of the whole-program target change one of its five files. The file is
-  // written over in place and cut to its length, and the copy kept of it reuses its buffer,
-  // so that neither the memory file system nor the allocator hands out new pages each time.
-  // False when the file could not be written.
-  bool PutFile(const std::string& name, const uint8_t* data, size_t size) {
-    const std::string_view content(reinterpret_cast<const char*>(data), size);
-    auto known = written_.find(name);
-    if (known != written_.end() && known->second == content) return true;
+  // The file `name` of the data folder, with these bytes from now on. Writing a file anew is
+  // a copy into the buffer it had, so that the allocator hands out no new pages each time.
+  void PutFile(const std::string& name, const uint8_t* data, size_t size) {
     ++writes_[name];
-    const bool written = WriteInPlace(name, data, size, known != written_.end() ? known->second.size() : SIZE_MAX);
-    if (!written) {
-      if (known != written_.end()) written_.erase(known);
-      return false;
-    }
-    if (known == written_.end()) known = written_.emplace(name, std::string()).first;
-    known->second.assign(content);
-    return true;
+    files_[name].assign(reinterpret_cast<const char*>(data), size);
   }
 
   // How many times the file was written: a caller that keeps what it last wrote can tell
@@ -134,48 +105,48 @@ class ScratchMachine {
     options.Script.EndMs = FarFutureMs;
     options.MaxTimeMs = FarFutureMs;
     host_ = std::make_unique<HeadlessHost>(std::move(options));
-    // A folder in memory where there is one: a file system on disk flushes every file that
-    // is written anew, thousands of times a second.
-    const std::string parent = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string pattern = parent + "/zarph-scratch-XXXXXX";
-    owned_ = mkdtemp(pattern.data()) != nullptr;
-    directory_ = owned_ ? pattern : "/tmp";
   }
 
-  // A file of the scratch folder, kept open for the whole run, so that writing it anew is
-  // one write (and a cut, when it got shorter) instead of an open, a write and a close.
-  struct OpenFile {
-    int Descriptor = -1;
-    OpenFile() = default;
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile() {
-      if (Descriptor >= 0) close(Descriptor);  // a scratch file: nothing is lost if this fails
+  void ResetTo(void (*prepare)()) {
+    AttachHost(host_.get());
+    SetDataDirectory(directory_);
+    SetMemoryFolder(&files_);
+    MachineState& m = Machine();
+    if (!powerOn_) {
+      ResetMachine();
+      powerOn_ = std::make_unique<MachineState>(m);
+    } else if (prepare != nullptr && prepare == preparedBy_) {
+      Restore(*prepared_);
+      VgaInit();
+      return;
+    } else {
+      Restore(*powerOn_);
     }
-  };
+    VgaInit();
+    preparedBy_ = prepare;
+    if (prepare == nullptr) return;
+    prepare();
+    if (!prepared_) prepared_ = std::make_unique<MachineState>();
+    *prepared_ = m;
+  }
 
-  // `size` bytes over the file's start, and the file cut there unless it was no longer
-  // (`before` is its length as last written; SIZE_MAX when not known).
-  bool WriteInPlace(const std::string& name, const uint8_t* data, size_t size, size_t before) {
-    OpenFile& file = files_[name];
-    if (file.Descriptor < 0) {
-      file.Descriptor = open((directory_ + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-      if (file.Descriptor < 0) return false;
+  // The machine back in `kept`, a state this machine was in.
+  void Restore(const MachineState& kept) {
+    MachineState& m = Machine();
+    const RestoredRange program = ProgramMemoryInUse(powerOn_->Heap, kept.Heap, m.Heap);
+    const uint64_t generation = m.Heap.Generation;
+    static_cast<MachineDevices&>(m) = static_cast<const MachineDevices&>(kept);
+    m.Heap.Generation = generation + 1;
+    for (const RestoredRange range : {BiosMemory, program, GraphicsWindow, ColourTextPages}) {
+      std::memcpy(&m.Memory[range.Begin], &kept.Memory[range.Begin], range.End - range.Begin);
     }
-    size_t done = 0;
-    while (done < size) {
-      const ssize_t wrote = pwrite(file.Descriptor, data + done, size - done, off_t(done));
-      if (wrote <= 0) return false;
-      done += size_t(wrote);
-    }
-    return size >= before || ftruncate(file.Descriptor, off_t(size)) == 0;
   }
 
   std::unique_ptr<HeadlessHost> host_;
-  std::unique_ptr<MachineState> start_;  // the machine just powered on
-  std::map<std::string, std::string> written_;  // each file's content as last written
+  std::unique_ptr<MachineState> powerOn_;   // the machine just powered on
+  std::unique_ptr<MachineState> prepared_;  // and then readied by `preparedBy_`
+  void (*preparedBy_)() = nullptr;          // what readied the state the last reset gave
+  MemoryFolder files_;
   std::map<std::string, uint64_t> writes_;
-  std::map<std::string, OpenFile> files_;
-  std::string directory_;
-  bool owned_ = false;  // made for this run, so removed at its end
+  std::string directory_ = "(the fuzz target's files in memory)";
 };
