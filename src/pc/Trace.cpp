@@ -1,6 +1,9 @@
 // The event trace file.
 #include "pc/Trace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cerrno>
 #include <cstdio>
@@ -37,14 +40,30 @@ void StopOnFailedWrite(TraceState& trace) {
   std::fclose(trace.File.release());  // the stream has failed already; its close can tell no more
 }
 
+// The trace file opened for writing as fopen's "w" opens it, but without waiting: a named
+// pipe that no one reads would hold the open until someone did, and the program with it.
+// One that someone reads is written as a file is, each write waiting for room.
+FileHandle OpenForTrace(const std::string& path, std::string& error) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    error = errno == ENXIO ? CannotWrite(path, 0) + ": it is a named pipe that nothing reads"
+                           : CannotWrite(path, errno);
+    return nullptr;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  FileHandle file(flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "w") : nullptr);
+  if (!file) {
+    error = CannotWrite(path, errno);
+    close(fd);
+  }
+  return file;
+}
+
 }  // namespace
 
 bool OpenTrace(const std::string& path, std::string& error) {
-  FileHandle file(std::fopen(path.c_str(), "w"));
-  if (!file) {
-    error = "cannot write the trace file " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  FileHandle file = OpenForTrace(path, error);
+  if (!file) return false;
   Trace().File = std::move(file);
   Trace().Path = path;
   Trace().Run = {};

@@ -1,5 +1,7 @@
 // The trace file's end: a trace the disk did not take is reported, not lost in silence.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +30,29 @@ TEST(TraceFile, ClosingSaysWhetherTheWholeTraceWasWritten) {
   EXPECT_FALSE(CloseTrace(error));
   EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
   EXPECT_FALSE(Tracing()) << "the trace is closed all the same";
+}
+
+// A named pipe is taken when something reads it, and written as a file is; without a reader
+// the open is refused at once instead of waiting for one.
+TEST(TraceFile, ANamedPipeIsWrittenWhenSomethingReadsIt) {
+  const std::string fifo = "/tmp/zarph-trace-fifo-test-" + std::to_string(getpid());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  std::string error;
+  EXPECT_FALSE(OpenTrace(fifo, error));
+  EXPECT_NE(error.find("named pipe that nothing reads"), std::string::npos) << error;
+
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0) << std::strerror(errno);
+  error.clear();
+  ASSERT_TRUE(OpenTrace(fifo, error)) << error;
+  TraceEvent("key %d", 3);
+  EXPECT_TRUE(CloseTrace(error)) << error;
+  char got[64] = {};
+  const ssize_t n = read(reader, got, sizeof got - 1);
+  EXPECT_GT(n, 0);
+  EXPECT_NE(std::string(got).find("key 3"), std::string::npos) << got;
+  close(reader);
+  std::remove(fifo.c_str());
 }
 
 TEST(FileHandle, ClosingAWrittenFileReportsWhatDidNotReachIt) {

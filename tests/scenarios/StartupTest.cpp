@@ -196,6 +196,18 @@ TEST(Startup, ATraceThatCannotBeWrittenEndsWithStatusTwo) {
   }
 }
 
+// A named pipe that nothing reads would hold the trace's open, and the program, for ever.
+TEST(Startup, ATraceIntoANamedPipeThatNothingReadsIsRefusedAtOnce) {
+  ScratchIssue issue;
+  const std::string fifo = issue.Directory() + "/trace.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  const ZarphRun run = issue.Run({"--keys", "j", "--trace", fifo});
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_NE(run.Stderr.find("cannot write the trace file " + fifo + ": it is a named pipe that nothing reads"),
+            std::string::npos)
+      << run.Stderr;
+}
+
 TEST(Startup, AClosedStandardOutputChangesNothing) {
   ScratchIssue issue;
   const std::string command = std::string(ZARPH_BINARY) + " --headless --data " + issue.Directory() +
