@@ -102,7 +102,7 @@ inline void RunInput(const uint8_t* data, size_t size) {
   // What the last input wrote, kept for the whole run: most inputs change one file, and a
   // part as it was, in a file no one wrote since, needs neither its file made nor written.
   struct Written {
-    std::string Part, File;
+    std::string Part;
     uint64_t Writes = 0;
     bool Valid = false;
   };
@@ -115,12 +115,12 @@ inline void RunInput(const uint8_t* data, size_t size) {
     at += length;
     Written& last = written[i];
     if (last.Valid && last.Writes == machine.Writes(Files[i]) && part == last.Part) continue;
+    std::string& file = machine.FileToWrite(Files[i]);
     if (WrittenShort[i]) {
-      Expand(part, last.File);
+      Expand(part, file);
     } else {
-      last.File.assign(part.substr(0, MaxFileBytes));
+      file.assign(part.substr(0, MaxFileBytes));
     }
-    machine.PutFile(Files[i], reinterpret_cast<const uint8_t*>(last.File.data()), last.File.size());
     last.Valid = true;
     last.Part.assign(part);
     last.Writes = machine.Writes(Files[i]);

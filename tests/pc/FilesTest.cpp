@@ -8,6 +8,7 @@
 #include "pc/Platform.h"
 
 #include "support/MachineFixture.h"
+#include "support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -17,13 +18,9 @@ class FilesTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    char pattern[] = "/tmp/zarph-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     SetDataDirectory(dir_);
   }
   void TearDown() override {
-    fs::remove_all(dir_);
     SetDataDirectory(".");
     MachineTest::TearDown();
   }
@@ -34,7 +31,8 @@ class FilesTest : public MachineTest {
       std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
     }
   }
-  std::string dir_;
+  ScratchFolder folder_{"files"};
+  const std::string& dir_ = folder_.Directory();
   bool inMemory_ = false;
   MemoryFolder memory_;
 };

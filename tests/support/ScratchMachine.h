@@ -73,11 +73,16 @@ class ScratchMachine {
   ScratchMachine(const ScratchMachine&) = delete;
   ScratchMachine& operator=(const ScratchMachine&) = delete;
 
-  // The file `name` of the data folder, with these bytes from now on. Writing a file anew is
-  // a copy into the buffer it had, so that the allocator hands out no new pages each time.
-  void PutFile(const std::string& name, const uint8_t* data, size_t size) {
+  // The bytes of the file `name` of the data folder, made if it was not there, for the caller
+  // to write in place: the buffer it had is reused, so that the allocator hands out no new
+  // pages each time. Counts as a write of the file.
+  std::string& FileToWrite(const std::string& name) {
     ++writes_[name];
-    files_[name].assign(reinterpret_cast<const char*>(data), size);
+    return files_[name];
+  }
+  // The file `name` of the data folder, with these bytes from now on.
+  void PutFile(const std::string& name, const uint8_t* data, size_t size) {
+    FileToWrite(name).assign(reinterpret_cast<const char*>(data), size);
   }
 
   // How many times the file was written: a caller that keeps what it last wrote can tell

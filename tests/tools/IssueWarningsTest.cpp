@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "support/RunZarph.h"
+#include "support/ScratchFolder.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -29,17 +30,9 @@ ToolResult Tool(std::vector<std::string> arguments) {
   return run;
 }
 
-class Scratch {
+class Scratch : public ScratchFolder {
  public:
-  Scratch() {
-    char pattern[] = "/tmp/zarph-warnings-test-XXXXXX";
-    dir_ = mkdtemp(pattern);
-  }
-  ~Scratch() { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
- private:
-  std::string dir_;
+  Scratch() : ScratchFolder("warnings-test") {}
 };
 
 size_t CountLines(const std::string& path) {

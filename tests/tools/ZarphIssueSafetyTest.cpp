@@ -11,7 +11,9 @@
 #include <fstream>
 #include <functional>
 
+#include "issuelib/IssueWeb.h"
 #include "support/IssueTool.h"
+#include "support/ScratchFolder.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -23,18 +25,12 @@ constexpr uintmax_t HugeFileBytes = uintmax_t{2} << 30;
 // What check or extract may use on any input: the program and its largest record, with room.
 constexpr long PeakMemoryLimitKilobytes = 64 * 1024;
 
-class Scratch {
+class Scratch : public ScratchFolder {
  public:
-  Scratch() {
-    char pattern[] = "/tmp/zarph-safety-test-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    fs::copy(ZARPH_SAMPLE_ISSUE, Path("issue"));
-  }
-  ~Scratch() { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  Scratch() : ScratchFolder("safety-test") { fs::copy(ZARPH_SAMPLE_ISSUE, Path("issue")); }
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(Directory())) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -51,14 +47,11 @@ class Scratch {
     if (command != "web") return {command, in, out};
     const std::string page = Path("page");
     fs::create_directories(page);
-    for (const char* name : {"index.html", "zarph.js", "zarph-audio.js", "zarph.wasm"}) {
+    for (const char* name : PageFiles) {
       std::ofstream(page + "/" + name) << name << "\n";
     }
     return {command, in, out, "--page", page};
   }
-
- private:
-  std::string dir_;
 };
 
 void Replace(const std::string& path, const std::function<void(const std::string&)>& make) {

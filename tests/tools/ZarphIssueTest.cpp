@@ -9,6 +9,7 @@
 #include "issuelib/PngFiles.h"
 #include "support/IssueTool.h"
 #include "support/RunZarph.h"
+#include "support/ScratchFolder.h"
 #include "support/MenuTour.h"
 #include "support/TestFiles.h"
 
@@ -16,16 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ScratchCopy {
+class ScratchCopy : public ScratchFolder {
  public:
-  ScratchCopy() {
-    char pattern[] = "/tmp/zarph-issue-test-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    fs::copy(ZARPH_SAMPLE_ISSUE, dir_ + "/issue");
-  }
-  ~ScratchCopy() { fs::remove_all(dir_); }
-  std::string Issue() const { return dir_ + "/issue"; }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  ScratchCopy() : ScratchFolder("issue-test") { fs::copy(ZARPH_SAMPLE_ISSUE, Issue()); }
+  std::string Issue() const { return Path("issue"); }
   // Overwrites `bytes` at `offset` of one of the issue's files, or cuts it to `offset`.
   void Patch(const std::string& file, size_t offset, const std::string& bytes) const {
     std::fstream f(Issue() + "/" + file, std::ios::in | std::ios::out | std::ios::binary);
@@ -33,9 +28,6 @@ class ScratchCopy {
     f.write(bytes.data(), long(bytes.size()));
   }
   void Cut(const std::string& file, size_t size) const { fs::resize_file(Issue() + "/" + file, size); }
-
- private:
-  std::string dir_;
 };
 
 }  // namespace

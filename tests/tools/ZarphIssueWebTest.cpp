@@ -17,7 +17,9 @@
 
 #include "music/ModulePlayer.h"
 #include "shell/Shell.h"
+#include "issuelib/IssueWeb.h"
 #include "support/IssueTool.h"
+#include "support/ScratchFolder.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -29,30 +31,22 @@ namespace {
 // missing or a loop a frame off is several thousand.
 constexpr double StemTolerance = 600, SumTolerance = 1000;
 
-const char* const PageFiles[] = {"index.html", "zarph.js", "zarph-audio.js", "zarph.wasm"};
 const char* const SampleFiles[] = {"ZARPH.TDF", "ZARPH.ADF", "ZARPH.VDF", "ZARPH.001",
                                    "ZARPH.002", "ZARPH.003", "ZARPH.TTL"};
 
-class Scratch {
+class Scratch : public ScratchFolder {
  public:
-  Scratch() {
-    char pattern[] = "/tmp/zarph-web-test-XXXXXX";
-    dir_ = mkdtemp(pattern);
+  Scratch() : ScratchFolder("web-test") {
     fs::copy(ZARPH_SAMPLE_ISSUE, Path("issue"));
     fs::create_directory(Path("page"));
     // Four small files of the page, each of its own bytes.
     for (const char* name : PageFiles) std::ofstream(Path("page/") + name, std::ios::binary) << "page file " << name << "\n";
   }
-  ~Scratch() { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   ToolRun Web(const std::string& out, std::vector<std::string> more = {}) const {
     std::vector<std::string> args = {"web", Path("issue"), out, "--page", Path("page")};
     args.insert(args.end(), more.begin(), more.end());
     return Tool(args);
   }
-
- private:
-  std::string dir_;
 };
 
 // A number of the manifest, by its key.
