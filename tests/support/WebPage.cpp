@@ -98,6 +98,31 @@ std::string TestBrowser() {
   return OnPath("chromium") ? "chromium" : "";
 }
 
+bool BrowserTestsRequired() {
+  const char* required = std::getenv("ZARPH_REQUIRE_BROWSER_TESTS");
+  return required != nullptr && std::string(required) == "1";
+}
+
+const std::string& BrowserStartProblem() {
+  static const std::string problem = [] {
+    // A page with a script, so that a renderer must start: where the sandbox cannot, the
+    // browser process may still print an empty document.
+    const std::string marker = "zarph-browser-probe";
+    const BrowserProfile profile;
+    std::vector<std::string> args = BrowserArguments(profile.Path(), 1000);
+    args.push_back("--dump-dom");
+    args.push_back("data:text/html,<script>document.title='" + marker + "'</script>");
+    int status = 0;
+    const std::string output = ProcessOutput(args, status, true);
+    if (status == 0 && output.find("<title>" + marker + "</title>") != std::string::npos) return std::string();
+    // Chromium's last lines say what went wrong; the document, if any, is not of interest.
+    std::string said = output.size() > 2000 ? output.substr(output.size() - 2000) : output;
+    return "Chromium (" + TestBrowser() + ") could not load a page (exit status " + std::to_string(status) +
+           "); it said:\n" + said;
+  }();
+  return problem;
+}
+
 std::string BrowserDocument(const std::string& url, int budgetMs) {
   const BrowserProfile profile;
   std::vector<std::string> args = BrowserArguments(profile.Path(), budgetMs);

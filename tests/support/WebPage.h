@@ -27,6 +27,13 @@ class LoopbackServer {
 // The Chromium to test with: $ZARPH_CHROMIUM, else chromium on PATH; empty when there is none.
 std::string TestBrowser();
 
+// Whether the tests must have a browser (./test sets ZARPH_REQUIRE_BROWSER_TESTS once it has
+// installed one): then a missing or broken Chromium fails a test instead of skipping it.
+bool BrowserTestsRequired();
+// Why Chromium cannot load a page here, with what Chromium itself said (its sandbox refused
+// to start, say, where user namespaces are off); empty when it loads one. Asked once a run.
+const std::string& BrowserStartProblem();
+
 // The page's document after `budgetMs` of virtual time, as Chromium's --dump-dom prints it.
 std::string BrowserDocument(const std::string& url, int budgetMs);
 // A screenshot of a viewport of `width` × `height` CSS pixels (one device pixel each) after

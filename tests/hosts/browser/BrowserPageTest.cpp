@@ -70,8 +70,14 @@ class PublishedIssue {
 class BrowserPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (TestBrowser().empty()) GTEST_SKIP() << "no Chromium to test the page with (chromium on PATH or ZARPH_CHROMIUM)";
-    if (!ZARPH_WEB_PAGE_BUILT) GTEST_SKIP() << "the web page is not built: scripts/install-deps web, then build again";
+    if (!ZARPH_WEB_PAGE_BUILT || TestBrowser().empty()) {
+      const char* why = !ZARPH_WEB_PAGE_BUILT
+                            ? "the web page is not built: scripts/install-deps web, then build again"
+                            : "no Chromium to test the page with (chromium on PATH or ZARPH_CHROMIUM)";
+      if (BrowserTestsRequired()) FAIL() << why;
+      GTEST_SKIP() << why;
+    }
+    if (const std::string& problem = BrowserStartProblem(); !problem.empty()) FAIL() << problem;
     std::string error;
     ASSERT_TRUE(published_.Publish(error)) << error;
   }

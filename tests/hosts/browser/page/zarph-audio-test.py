@@ -20,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
 import headless_chromium  # noqa: E402
@@ -40,7 +41,8 @@ def main():
     browser = headless_chromium.browser()
     if browser is None:
         print("chromium is not installed: the page's mixer is not tested")
-        return SKIP
+        # ./test installs Chromium and says so: there, a browser missing is a failure.
+        return 1 if os.environ.get("ZARPH_REQUIRE_BROWSER_TESTS") == "1" else SKIP
     work = tempfile.mkdtemp(prefix="zarph-audio-test-")
     try:
         return run(tool, sample, source, browser, work)
@@ -88,7 +90,7 @@ def run(tool, sample, source, browser, work):
         chromium = subprocess.Popen([browser, *flags, url], stdout=log, stderr=subprocess.STDOUT,
                                     start_new_session=True)
     try:
-        finished = arrived.wait(PAGE_TIMEOUT_SECONDS)
+        finished = wait_for_results(arrived, chromium)
     finally:
         chromium.terminate()
         try:
@@ -98,7 +100,12 @@ def run(tool, sample, source, browser, work):
             chromium.wait()
         server.shutdown()
     if not finished:
-        print(f"the page posted no results in {PAGE_TIMEOUT_SECONDS} s")
+        with open(os.path.join(work, "chromium.log"), errors="replace") as log:
+            said = log.read()[-2000:]
+        if chromium.returncode is not None and chromium.returncode != -15:
+            print(f"Chromium ended (status {chromium.returncode}) before the page posted results; it said:\n{said}")
+        else:
+            print(f"the page posted no results in {PAGE_TIMEOUT_SECONDS} s; Chromium said:\n{said}")
         return 1
 
     lines = results[0].splitlines()
@@ -110,6 +117,18 @@ def run(tool, sample, source, browser, work):
         print(f"failed: {failed}; not passed: {missing}")
         return 1
     return 0
+
+
+def wait_for_results(arrived, chromium):
+    """Whether the page posted its results in time; a Chromium that ended first (its sandbox
+    would not start, say) ends the wait at once."""
+    deadline = time.monotonic() + PAGE_TIMEOUT_SECONDS
+    while time.monotonic() < deadline:
+        if arrived.wait(0.5):
+            return True
+        if chromium.poll() is not None:
+            return arrived.is_set()
+    return False
 
 
 if __name__ == "__main__":
