@@ -2,7 +2,7 @@
 #   bin/zarph, bin/zarph-issue
 #   share/zarph/issue2/            the sample issue's six files and its titles file
 #   share/zarph/web/               the web page's code (when its toolchain is installed)
-#   share/man/man6/zarph.6.gz, share/man/man1/zarph-issue.1.gz
+#   share/man/man1/zarph.1.gz, share/man/man1/zarph-issue.1.gz
 #   share/applications/zarph.desktop, share/icons/hicolor/NxN/apps/zarph.png
 #   share/doc/zarph/               the README, the references of the formats, the scripting
 #                                  and the score, the copyright and the changelog
@@ -49,7 +49,7 @@ endif()
 # the header, so that the same page gives the same bytes).
 find_program(ZARPH_GZIP gzip REQUIRED)
 set(ZARPH_MAN_PAGES)
-foreach(page zarph.6 zarph-issue.1)
+foreach(page zarph.1 zarph-issue.1)
   string(REGEX REPLACE ".*\\." "" section ${page})
   configure_file(${CMAKE_SOURCE_DIR}/docs/man/${page} ${CMAKE_BINARY_DIR}/man/${page} COPYONLY)
   set(compressed ${CMAKE_BINARY_DIR}/man/${page}.gz)

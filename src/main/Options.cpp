@@ -216,6 +216,6 @@ std::string UsageText() {
       "  125                   the headless host's key script was used up\n"
       "  128+N                 the terminal host was ended by signal N\n"
       "\n"
-      "The keys, the files and the runtime errors: man 6 zarph.\n";
+      "The keys, the files and the runtime errors: man 1 zarph.\n";
   return text;
 }

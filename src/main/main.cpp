@@ -105,9 +105,11 @@ void ReportRunError() {
 }
 
 int RunHeadless(const ReaderOptions& o, RunSettings settings) {
-  if (!IsDirectory(o.DumpDirectory)) {
-    UsageError("the dump directory " + o.DumpDirectory + " does not exist: make it first, or give --dump-dir a folder "
-               "that exists");
+  // The folder is made as mkdir makes one: in a folder that exists, and never through a link
+  // or in place of a file.
+  if (!IsDirectory(o.DumpDirectory) && mkdir(o.DumpDirectory.c_str(), 0777) != 0) {
+    UsageError("cannot make the dump directory " + o.DumpDirectory + ": " + std::strerror(errno) +
+               "; give --dump-dir a folder that exists or one that can be made");
   }
   HeadlessOptions headless;
   const std::string script = o.KeysFile ? ReadKeysFile(*o.KeysFile) : o.Keys.value_or("");

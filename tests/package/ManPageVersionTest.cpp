@@ -7,7 +7,7 @@
 #include "support/TestFiles.h"
 
 TEST(ManPages, TheFooterGivesTheProjectsVersion) {
-  for (const char* page : {"zarph.6", "zarph-issue.1"}) {
+  for (const char* page : {"zarph.1", "zarph-issue.1"}) {
     std::istringstream text(ReadWholeFile(std::string(ZARPH_SOURCE_DIR "/docs/man/") + page));
     std::string line, title;
     while (std::getline(text, line) && title.empty()) {

@@ -88,7 +88,7 @@ for size in 48 128 256; do
   [ "$header" = "$want" ] || fail "$icon is not a $size x $size PNG"
 done
 
-for page in man6/zarph.6 man1/zarph-issue.1; do
+for page in man1/zarph.1 man1/zarph-issue.1; do
   program=$(basename "${page%.*}")
   gzip -dc "$root/usr/share/man/$page.gz" >"$work/page"
   warnings=$(groff -man -Tutf8 -ww -z "$work/page" 2>&1)

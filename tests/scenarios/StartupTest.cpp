@@ -183,6 +183,26 @@ TEST(Startup, KeyScriptFilesThatCannotBeScriptsAreRefused) {
   EXPECT_EQ(issue.Run({"--keys-file", keys}).ExitCode, 125) << "a script file is read";
 }
 
+// The first example people copy names a dump folder that does not exist yet: it is made, as
+// mkdir would make it, and what cannot be made is a usage error that says why.
+TEST(Startup, TheDumpFolderIsMadeWhereItCanBe) {
+  ScratchIssue issue;
+  const std::string shots = issue.Directory() + "/shots";
+  const ZarphRun made = issue.Run({"--keys", "j dump:start", "--dump-dir", shots});
+  EXPECT_EQ(made.ExitCode, 125) << made.Stderr;
+  EXPECT_TRUE(std::filesystem::exists(shots + "/start.txt"));
+  EXPECT_TRUE(std::filesystem::exists(shots + "/start.png"));
+
+  issue.Put("a-file", "not a folder");
+  for (const std::string& dir : {issue.Directory() + "/no/such/folder", issue.Directory() + "/a-file"}) {
+    SCOPED_TRACE(dir);
+    const ZarphRun run = issue.Run({"--keys", "j dump:start", "--dump-dir", dir});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_NE(run.Stderr.find("cannot make the dump directory " + dir), std::string::npos) << run.Stderr;
+    EXPECT_TRUE(run.Trace.empty()) << "nothing ran";
+  }
+}
+
 // The manual's promise for a trace that cannot be written: the run ends with status 2 and
 // says which file, whether the disk refused it during the run or at its end.
 TEST(Startup, ATraceThatCannotBeWrittenEndsWithStatusTwo) {
