@@ -300,3 +300,37 @@ TEST(ZarphIssue, BuildRefusesACatalogueWithoutEveryRecordTheMenusShow) {
     EXPECT_TRUE(ReadWholeFile(copy.Path("out/ZARPH.TDF")) == articles) << c.What << ": the earlier build is left as it was";
   }
 }
+
+// A ready intro or module goes into the issue as it is; one that check would fault keeps the
+// issue out of OUTDIR, instead of a build that says it is done and fails.
+TEST(ZarphIssue, BuildWritesNoIssueThatFailsItsCheck) {
+  const struct {
+    const char* What;
+    const char* From;
+    const char* To;
+    std::string Bytes;
+    const char* Fault;
+  } cases[] = {
+      {"a module the player refuses", "music.mod", "music.mod", std::string(100, 'm'), "ZARPH.003: not a module"},
+      {"a PCX intro of version 3", "intro.png", "intro.pcx", "", "ZARPH.001: PCX version 3 is below 5"},
+  };
+  for (const auto& c : cases) {
+    ScratchCopy copy;
+    ASSERT_EQ(Tool({"extract", copy.Issue(), copy.Path("src")}).ExitCode, 0);
+    WriteCatalogue(copy.Path("src"), ReadWholeFile(copy.Path("src/catalogue.txt")),
+                   [](const std::string&) { return false; }, c.From, c.To);
+    std::string bytes = c.Bytes;
+    if (bytes.empty()) {
+      bytes = ReadWholeFile(copy.Issue() + "/ZARPH.001");
+      bytes[1] = 3;
+    }
+    std::ofstream(copy.Path("src/") + c.To, std::ios::binary) << bytes;
+    const ToolRun run = Tool({"build", copy.Path("src"), copy.Path("out")});
+    EXPECT_EQ(run.ExitCode, 1) << c.What << ": " << run.Output;
+    EXPECT_NE(run.Output.find("would not pass check, so " + copy.Path("out") + " is left as it was: " + c.Fault),
+              std::string::npos)
+        << c.What << ": " << run.Output;
+    EXPECT_EQ(run.Output.find("built"), std::string::npos) << c.What << ": " << run.Output;
+    EXPECT_FALSE(fs::exists(copy.Path("out"))) << c.What;
+  }
+}

@@ -14,6 +14,7 @@
 #include "issuelib/Catalogue.h"
 #include "issuelib/Composer.h"
 #include "issuelib/InputFile.h"
+#include "issuelib/IssueCheck.h"
 #include "issuelib/IssueFormats.h"
 #include "issuelib/IssueLimits.h"
 #include "issuelib/IssueWarnings.h"
@@ -267,5 +268,13 @@ bool BuildIssue(const std::string& sources, const std::string& output, const Bui
   } else {
     module.assign(musicBytes.begin(), musicBytes.end());
   }
-  return WriteFile(out, "ZARPH.003", module, error) && WriteTitlesFile(catalogue, out, error) && out.Commit(error);
+  if (!WriteFile(out, "ZARPH.003", module, error) || !WriteTitlesFile(catalogue, out, error)) return false;
+  // A ready intro or module is taken as it is, so the issue is checked before it goes into
+  // OUTDIR: every issue that build writes passes check.
+  if (const std::vector<std::string> faults = CheckIssue(out.Written()); !faults.empty()) {
+    error = "the issue made from " + sources + " would not pass check, so " + output + " is left as it was: ";
+    for (size_t i = 0; i < faults.size(); ++i) error += (i > 0 ? "; " : "") + faults[i];
+    return false;
+  }
+  return out.Commit(error);
 }
