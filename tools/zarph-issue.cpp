@@ -98,9 +98,7 @@ int Build(const std::vector<std::string>& args) {
       std::fprintf(stderr, "zarph-issue: warning: %s\n", warning.c_str());
     }
   }
-  const std::vector<std::string> faults = CheckIssue(positional[1]);
-  for (const std::string& fault : faults) std::fprintf(stderr, "zarph-issue: built, but %s\n", fault.c_str());
-  return faults.empty() ? 0 : ExitFaults;
+  return 0;
 }
 
 int Check(const std::vector<std::string>& args) {

@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "issuelib/IssueWarnings.h"
 #include "support/RunZarph.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFiles.h"
+#include "support/ViewerFixture.h"
+#include "viewers/ArticleReader.h"
 
 namespace fs = std::filesystem;
 
@@ -83,4 +86,58 @@ TEST(IssueWarnings, BuildAndCheckSayWhatTheReaderWillDoAndStillSucceed) {
 TEST(IssueWarnings, TheSampleIssueHasNone) {
   const ToolResult check = Tool({"check", ZARPH_SAMPLE_ISSUE});
   EXPECT_EQ(check.Output.find("warning"), std::string::npos) << check.Output;
+}
+
+TEST(IssueWarnings, BuildAndCheckWarnFromTheLineThatFillsTheWindow) {
+  Scratch scratch;
+  ASSERT_EQ(Tool({"extract", ZARPH_SAMPLE_ISSUE, scratch.Path("src")}).ExitCode, 0);
+  const std::string article = scratch.Path("src/articles/tdf004.txt");
+  const struct {
+    size_t Length;
+    bool Warned;
+  } cases[] = {{72, false}, {73, true}, {80, true}};
+  const size_t firstAdded = CountLines(article) + 1;
+  {
+    std::ofstream out(article, std::ios::app);
+    for (const auto& c : cases) out << std::string(c.Length, 'w') << "\n";
+  }
+  const ToolResult build = Tool({"build", scratch.Path("src"), scratch.Path("out")});
+  ASSERT_EQ(build.ExitCode, 0) << build.Output;
+  const ToolResult check = Tool({"check", scratch.Path("out")});
+  EXPECT_EQ(check.ExitCode, 0) << check.Output;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string line = "line " + std::to_string(firstAdded + i) + " has " + std::to_string(cases[i].Length) + " characters";
+    EXPECT_EQ(build.Output.find("(ZARPH.TDF 4, articles/tdf004.txt): " + line) != std::string::npos, cases[i].Warned)
+        << line << "\n" << build.Output;
+    EXPECT_EQ(check.Output.find("ZARPH.TDF record 4: " + line) != std::string::npos, cases[i].Warned)
+        << line << "\n" << check.Output;
+  }
+}
+
+namespace {
+
+class ArticleWindow : public ViewerTest {};
+
+}  // namespace
+
+// The bound warned from is the reader's own: a line of LongestArticleLine characters keeps to
+// its row, and one character more leaves a blank row under it and, in a full view, pushes
+// the first line out of the window.
+TEST_F(ArticleWindow, TheShortestLineWarnedOfIsTheFirstThatTakesTwoRows) {
+  for (const int length : {LongestArticleLine, LongestArticleLine + 1}) {
+    const bool wraps = length > LongestArticleLine;
+    TestRecord article = NumberedArticle(20);
+    article.Lines[1] = std::string(size_t(length), 'w');
+    Put("ZARPH.TDF", ContentArchive({article}));
+    Begin("<Esc>");
+    ShowArticle(1);
+    auto row = [](int r) {
+      std::string text = RowText(r, ArticleWindowLeft, ArticleWindowRight);
+      return text.erase(text.find_last_not_of(' ') + 1);
+    };
+    // The window's rows from 6: lines 1 and 2, then line 3, or a blank and line 3 a row lower.
+    EXPECT_EQ(row(6), wraps ? article.Lines[1] : "Line 1") << length;
+    EXPECT_EQ(row(7), wraps ? "" : article.Lines[1]) << length;
+    EXPECT_EQ(row(8), "Line 3") << length;
+  }
 }

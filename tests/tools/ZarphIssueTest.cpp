@@ -5,6 +5,7 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "issuelib/PngFiles.h"
 #include "support/IssueTool.h"
@@ -236,4 +237,100 @@ TEST(ZarphIssue, ExtractedPicturesAreTheFramesTheReaderShows) {
   size_t differing = 0;
   for (size_t i = 0; i < reader.Rgb.size(); ++i) differing += reader.Rgb[i] != extracted.Rgb[i];
   EXPECT_EQ(differing, 0u) << "of " << reader.Rgb.size() << " pixels";
+}
+
+namespace {
+
+// The sample issue extracted into `sources`, and a catalogue for it with the lines for which
+// `drop` is true left out and `from` replaced by `to`.
+void WriteCatalogue(const std::string& sources, const std::string& extracted,
+                    const std::function<bool(const std::string&)>& drop, const std::string& from = "",
+                    const std::string& to = "") {
+  std::istringstream lines(extracted);
+  std::ofstream out(sources + "/catalogue.txt", std::ios::binary);
+  for (std::string line; std::getline(lines, line);) {
+    if (drop(line)) continue;
+    if (!from.empty() && line.find(from) != std::string::npos) line.replace(line.find(from), from.size(), to);
+    out << line << "\n";
+  }
+}
+
+// Whether a catalogue line is one of `file`'s records from `first` to `last`.
+std::function<bool(const std::string&)> Records(const std::string& file, int first, int last) {
+  return [=](const std::string& line) {
+    for (int r = first; r <= last; ++r) {
+      if (line.rfind(file + " " + std::to_string(r) + " |", 0) == 0) return true;
+    }
+    return false;
+  };
+}
+
+}  // namespace
+
+// The reader's menus always show the same 28 items, and picking one whose record is missing
+// ends the reader with a runtime error: build names what is missing and writes nothing, and
+// never gives the menus the titles built into the reader.
+TEST(ZarphIssue, BuildRefusesACatalogueWithoutEveryRecordTheMenusShow) {
+  ScratchCopy copy;
+  ASSERT_EQ(Tool({"extract", copy.Issue(), copy.Path("src")}).ExitCode, 0);
+  const std::string extracted = ReadWholeFile(copy.Path("src/catalogue.txt"));
+  ASSERT_EQ(Tool({"build", copy.Path("src"), copy.Path("out")}).ExitCode, 0);
+  const std::string articles = ReadWholeFile(copy.Path("out/ZARPH.TDF"));
+  const struct {
+    const char* What;
+    std::function<bool(const std::string&)> Drop;
+    const char* Missing;
+  } cases[] = {
+      {"six articles", Records("ZARPH.TDF", 6, 13), "ZARPH.TDF 6 to 13;"},
+      {"the last screen", Records("ZARPH.ADF", 9, 9), "ZARPH.ADF 9;"},
+      {"only the colophons and a picture",
+       [](const std::string& line) {
+         return Records("ZARPH.TDF", 1, 13)(line) || Records("ZARPH.ADF", 1, 9)(line) || Records("ZARPH.VDF", 1, 5)(line);
+       },
+       "ZARPH.TDF 1 to 13, ZARPH.ADF 1 to 9, ZARPH.VDF 1 to 5;"},
+  };
+  for (const auto& c : cases) {
+    WriteCatalogue(copy.Path("src"), extracted, c.Drop);
+    const ToolRun run = Tool({"build", copy.Path("src"), copy.Path("out")});
+    EXPECT_EQ(run.ExitCode, 1) << c.What << ": " << run.Output;
+    EXPECT_NE(run.Output.find("the menus show records that the catalogue does not list: " + std::string(c.Missing)),
+              std::string::npos)
+        << c.What << ": " << run.Output;
+    EXPECT_EQ(run.Output.find("built"), std::string::npos) << c.What << ": " << run.Output;
+    EXPECT_TRUE(ReadWholeFile(copy.Path("out/ZARPH.TDF")) == articles) << c.What << ": the earlier build is left as it was";
+  }
+}
+
+// A ready intro or module goes into the issue as it is; one that check would fault keeps the
+// issue out of OUTDIR, instead of a build that says it is done and fails.
+TEST(ZarphIssue, BuildWritesNoIssueThatFailsItsCheck) {
+  const struct {
+    const char* What;
+    const char* From;
+    const char* To;
+    std::string Bytes;
+    const char* Fault;
+  } cases[] = {
+      {"a module the player refuses", "music.mod", "music.mod", std::string(100, 'm'), "ZARPH.003: not a module"},
+      {"a PCX intro of version 3", "intro.png", "intro.pcx", "", "ZARPH.001: PCX version 3 is below 5"},
+  };
+  for (const auto& c : cases) {
+    ScratchCopy copy;
+    ASSERT_EQ(Tool({"extract", copy.Issue(), copy.Path("src")}).ExitCode, 0);
+    WriteCatalogue(copy.Path("src"), ReadWholeFile(copy.Path("src/catalogue.txt")),
+                   [](const std::string&) { return false; }, c.From, c.To);
+    std::string bytes = c.Bytes;
+    if (bytes.empty()) {
+      bytes = ReadWholeFile(copy.Issue() + "/ZARPH.001");
+      bytes[1] = 3;
+    }
+    std::ofstream(copy.Path("src/") + c.To, std::ios::binary) << bytes;
+    const ToolRun run = Tool({"build", copy.Path("src"), copy.Path("out")});
+    EXPECT_EQ(run.ExitCode, 1) << c.What << ": " << run.Output;
+    EXPECT_NE(run.Output.find("would not pass check, so " + copy.Path("out") + " is left as it was: " + c.Fault),
+              std::string::npos)
+        << c.What << ": " << run.Output;
+    EXPECT_EQ(run.Output.find("built"), std::string::npos) << c.What << ": " << run.Output;
+    EXPECT_FALSE(fs::exists(copy.Path("out"))) << c.What;
+  }
 }

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <span>
 
 #include "display/DacLevels.h"
 #include "issuelib/Catalogue.h"
 #include "issuelib/Composer.h"
 #include "issuelib/InputFile.h"
+#include "issuelib/IssueCheck.h"
 #include "issuelib/IssueFormats.h"
 #include "issuelib/IssueLimits.h"
 #include "issuelib/IssueWarnings.h"
@@ -158,6 +160,29 @@ bool ArchiveEntries(const Catalogue& catalogue, const std::string& file, std::ve
   return true;
 }
 
+// The entries of the three archives, each in record order.
+struct ArchiveList {
+  const char* File;
+  std::vector<const CatalogueEntry*> Entries;
+};
+
+// A menu item reads its record only when it is picked, and a record past the end of its
+// archive ends the reader with runtime error 100; no titles file can stand in for it. So the
+// catalogue lists every record the menus show, or nothing is built.
+bool EveryMenuItemHasItsRecord(const std::vector<ArchiveList>& archives, std::string& error) {
+  std::string missing;
+  for (const ArchiveList& archive : archives) {
+    const int listed = int(archive.Entries.size()), needed = RecordsTheMenusShow(archive.File);
+    if (listed >= needed) continue;
+    missing += (missing.empty() ? "" : ", ") + std::string(archive.File) + " " + std::to_string(listed) +
+               (needed - listed > 1 ? " to " + std::to_string(needed - 1) : "");
+  }
+  if (missing.empty()) return true;
+  error = "the menus show records that the catalogue does not list: " + missing +
+          "; add them (picking a menu item whose record is missing ends the reader with runtime error 100)";
+  return false;
+}
+
 }  // namespace
 
 bool BuildIssue(const std::string& sources, const std::string& output, const BuildOptions& options,
@@ -179,6 +204,11 @@ bool BuildIssue(const std::string& sources, const std::string& output, const Bui
   const CatalogueEntry* introEntry = paletteEntry ? single("ZARPH.001") : nullptr;
   const CatalogueEntry* musicEntry = introEntry ? single("ZARPH.003") : nullptr;
   if (!musicEntry) return false;
+  std::vector<ArchiveList> archives = {{"ZARPH.TDF", {}}, {"ZARPH.ADF", {}}, {"ZARPH.VDF", {}}};
+  for (ArchiveList& archive : archives) {
+    if (!ArchiveEntries(catalogue, archive.File, archive.Entries, error)) return false;
+  }
+  if (!EveryMenuItemHasItsRecord(archives, error)) return false;
 
   OutputFolder out;
   if (!out.Begin(output, BuildWrites, options.Replace, builder.SourceDirectories, error)) return false;
@@ -191,23 +221,19 @@ bool BuildIssue(const std::string& sources, const std::string& output, const Bui
   if (!builder.PaletteFile(*paletteEntry, palette)) return fail();
   if (!WriteFile(out, "ZARPH.002", std::vector<uint8_t>(palette.begin(), palette.end()), error)) return false;
 
-  for (const char* file : {"ZARPH.TDF", "ZARPH.ADF"}) {
-    std::vector<const CatalogueEntry*> entries;
-    if (!ArchiveEntries(catalogue, file, entries, error)) return false;
+  for (const ArchiveList& content : std::span(archives).first(2)) {  // the articles and the screens
     std::vector<uint8_t> archive;
-    for (const CatalogueEntry* e : entries) {
+    for (const CatalogueEntry* e : content.Entries) {
       std::vector<std::string> lines;
       if (!builder.ContentLines(*e, lines)) return fail();
       const std::vector<uint8_t> record = EncodeContentRecord(e->Title, e->Author, lines);
       archive.insert(archive.end(), record.begin(), record.end());
     }
-    if (!WriteFile(out, file, archive, error)) return false;
+    if (!WriteFile(out, content.File, archive, error)) return false;
   }
 
-  std::vector<const CatalogueEntry*> pictures;
-  if (!ArchiveEntries(catalogue, "ZARPH.VDF", pictures, error)) return false;
   std::vector<uint8_t> frames;
-  for (const CatalogueEntry* e : pictures) {
+  for (const CatalogueEntry* e : archives[2].Entries) {
     std::vector<uint8_t> pixels;
     if (!builder.Picture(*e, palette, pixels)) return fail();
     frames.insert(frames.end(), pixels.begin(), pixels.end());
@@ -242,5 +268,13 @@ bool BuildIssue(const std::string& sources, const std::string& output, const Bui
   } else {
     module.assign(musicBytes.begin(), musicBytes.end());
   }
-  return WriteFile(out, "ZARPH.003", module, error) && WriteTitlesFile(catalogue, out, error) && out.Commit(error);
+  if (!WriteFile(out, "ZARPH.003", module, error) || !WriteTitlesFile(catalogue, out, error)) return false;
+  // A ready intro or module is taken as it is, so the issue is checked before it goes into
+  // OUTDIR: every issue that build writes passes check.
+  if (const std::vector<std::string> faults = CheckIssue(out.Written()); !faults.empty()) {
+    error = "the issue made from " + sources + " would not pass check, so " + output + " is left as it was: ";
+    for (size_t i = 0; i < faults.size(); ++i) error += (i > 0 ? "; " : "") + faults[i];
+    return false;
+  }
+  return out.Commit(error);
 }

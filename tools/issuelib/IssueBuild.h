@@ -13,6 +13,7 @@ struct BuildOptions {
 };
 
 // A source resolves inside the folder it is found in, unless the options allow otherwise.
-// The output is written as OutputFolder writes: all of it, or nothing.
+// The catalogue must list every record the menus show, and the issue made must pass
+// CheckIssue. The output is written as OutputFolder writes: all of it, or nothing.
 bool BuildIssue(const std::string& sources, const std::string& output, const BuildOptions& options,
                 std::string& error);

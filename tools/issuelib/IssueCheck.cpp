@@ -17,10 +17,6 @@
 
 namespace {
 
-// The menus show records 1-13 of the articles, 1-9 of the screens and 0-5 of the pictures.
-constexpr int ArticleRecordsNeeded = 14;
-constexpr int ScreenRecordsNeeded = 10;
-constexpr int PictureRecordsNeeded = 6;
 constexpr int PcxWidth = 320, PcxHeight = 200;
 
 struct Checker {
@@ -55,7 +51,8 @@ struct Checker {
     return false;
   }
 
-  void CheckContentArchive(const std::string& name, int needed) {
+  void CheckContentArchive(const std::string& name) {
+    const int needed = RecordsTheMenusShow(name);
     InputFile file;
     if (!Open(name, ContentArchiveBound.MaxBytes, ContentArchiveBound.What, file)) return;
     const size_t size = size_t(file.Size()), records = size / ContentRecordSize;
@@ -128,8 +125,10 @@ struct Checker {
       Fault("ZARPH.VDF: " + std::to_string(size % PictureFrameSize) +
             " bytes after the last whole picture (pictures are 64000 bytes)");
     }
-    if (size / PictureFrameSize < size_t(PictureRecordsNeeded)) {
-      Fault("ZARPH.VDF: " + std::to_string(size / PictureFrameSize) + " pictures; the VGA menu shows 6");
+    const int needed = RecordsTheMenusShow(PictureFileName);
+    if (size / PictureFrameSize < size_t(needed)) {
+      Fault("ZARPH.VDF: " + std::to_string(size / PictureFrameSize) + " pictures; the VGA menu shows " +
+            std::to_string(needed));
     }
   }
 
@@ -206,8 +205,8 @@ std::vector<std::string> CheckIssue(const std::string& directory) {
   if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     return {directory + ": not a directory"};
   }
-  checker.CheckContentArchive("ZARPH.TDF", ArticleRecordsNeeded);
-  checker.CheckContentArchive("ZARPH.ADF", ScreenRecordsNeeded);
+  checker.CheckContentArchive(std::string(ArticleFileName));
+  checker.CheckContentArchive(std::string(AnsiFileName));
   checker.CheckPictures();
   checker.CheckIntro();
   checker.CheckPalette();

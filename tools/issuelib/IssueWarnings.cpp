@@ -6,7 +6,6 @@
 #include "issuelib/AnsiImport.h"
 #include "issuelib/InputFile.h"
 #include "issuelib/IssueLimits.h"
-#include "viewers/ArticleReader.h"
 
 
 namespace {
@@ -34,10 +33,12 @@ void ForEachRecord(const std::string& directory, const std::string& name, Each e
 std::vector<std::string> ArticleWidthWarnings(const std::vector<std::string>& lines) {
   std::vector<std::string> warnings;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].size() > size_t(ArticleTextWidth)) {
+    if (lines[i].size() > size_t(LongestArticleLine)) {
       warnings.push_back("line " + std::to_string(i + 1) + " has " + std::to_string(lines[i].size()) +
-                         " characters; the article reader's window shows 73 a line, so it wraps and pushes "
-                         "the lines below it down");
+                         " characters; the article reader's window is " + std::to_string(ArticleTextWidth) +
+                         " columns wide, and a line that fills it makes the console wrap: the line takes two "
+                         "rows, pushing the lines below it down (a full view loses its top line); keep lines to " +
+                         std::to_string(LongestArticleLine));
     }
   }
   return warnings;

@@ -6,12 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "viewers/ArticleReader.h"
 #include "viewers/Records.h"
 
-// An article's lines wider than the article reader's text window (they wrap and push the
-// rest of the view down), one warning each, naming the line by its number from 1.
+// The longest article line that keeps to one row of the article reader's window. The window
+// is 73 columns wide, and a line that fills it makes the console wrap: writing its last
+// column moves the cursor on to the next row, and the line end that follows moves it once
+// more, so even a line of exactly 73 characters takes two rows. The lines below it move
+// down a row, and a full view loses its top line.
+constexpr int LongestArticleLine = ArticleTextWidth - 1;  // 72
+
+// An article's lines longer than LongestArticleLine, one warning each, naming the line by
+// its number from 1.
 std::vector<std::string> ArticleWidthWarnings(const std::vector<std::string>& lines);
 
-// The warnings of an issue's archives, as far as their records tell: article lines wider
-// than the window, and what each screen's show does (ScreenRecordNotes).
+// The warnings of an issue's archives, as far as their records tell: article lines longer
+// than LongestArticleLine, and what each screen's show does (ScreenRecordNotes).
 std::vector<std::string> IssueWarnings(const std::string& directory);

@@ -43,6 +43,8 @@ class OutputFolder {
   bool Commit(std::string& error);
 
   std::string Shown(const std::string& relative) const { return target_ + "/" + relative; }
+  // The private folder, where what was written can be read back before Commit.
+  const std::string& Written() const { return staging_; }
 
  private:
   std::string target_, staging_;

@@ -1,5 +1,6 @@
 #include "issuelib/TitlesFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,14 @@ std::string TitleAsUtf8(std::string_view cp437) {
   std::string out;
   for (char c : cp437) AppendCp437AsUtf8(out, uint8_t(c));
   return out;
+}
+
+int RecordsTheMenusShow(std::string_view file) {
+  int needed = 0;
+  for (const MenuRecords& menu : ContentMenuRecords) {
+    if (menu.File == file) needed = std::max(needed, menu.FirstRecord + menu.Count);
+  }
+  return needed;
 }
 
 bool CatalogueTitles(const Catalogue& catalogue, IssueTitleList& titles, std::string& missing) {
@@ -47,7 +56,10 @@ std::vector<std::string> LongTitleWarnings(const Catalogue& catalogue) {
 bool WriteTitlesFile(const Catalogue& catalogue, OutputFolder& output, std::string& error) {
   IssueTitleList titles;
   std::string missing;
-  if (!CatalogueTitles(catalogue, titles, missing)) return true;
+  if (!CatalogueTitles(catalogue, titles, missing)) {
+    error = "the catalogue has no " + missing + ", which a menu shows";
+    return false;
+  }
   for (const CatalogueEntry& e : catalogue.Entries) {
     if (TitleIndex(e.File, e.Record) >= 0 && e.Title.find('\r') != std::string::npos) {
       error = "catalogue line " + std::to_string(e.Line) + ": a menu's title holds no carriage return";

@@ -12,6 +12,10 @@
 // A title of code page 437 as the catalogue and the messages write it.
 std::string TitleAsUtf8(std::string_view cp437);
 
+// How many records an archive needs for every menu item of it to have its record: one past
+// the last record the menus show of it (0 for a file no menu shows).
+int RecordsTheMenusShow(std::string_view file);
+
 // The catalogue's titles of the records the menus show. False, naming the first record a
 // menu shows that the catalogue does not list, when there is one.
 bool CatalogueTitles(const Catalogue& catalogue, IssueTitleList& titles, std::string& missing);
@@ -20,6 +24,6 @@ bool CatalogueTitles(const Catalogue& catalogue, IssueTitleList& titles, std::st
 // catalogue line.
 std::vector<std::string> LongTitleWarnings(const Catalogue& catalogue);
 
-// Writes the titles file into the issue being made; without a title for every record the menus
-// show, no titles file is written, since the reader would not take it.
+// Writes the titles file into the issue being made; the catalogue must list every record the
+// menus show, as build makes sure before it writes anything.
 bool WriteTitlesFile(const Catalogue& catalogue, OutputFolder& output, std::string& error);
