@@ -194,7 +194,7 @@ TEST(Startup, TheDumpFolderIsMadeWhereItCanBe) {
   EXPECT_TRUE(std::filesystem::exists(shots + "/start.png"));
 
   issue.Put("a-file", "not a folder");
-  for (const std::string& dir : {issue.Directory() + "/no/such/folder", issue.Directory() + "/a-file"}) {
+  for (const std::string& dir : {issue.Directory() + "/no/such/folder", issue.Directory() + "/data/a-file"}) {
     SCOPED_TRACE(dir);
     const ZarphRun run = issue.Run({"--keys", "j dump:start", "--dump-dir", dir});
     EXPECT_EQ(run.ExitCode, 2);
