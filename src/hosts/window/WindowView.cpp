@@ -135,6 +135,7 @@ struct WindowView::Parts {
   bool TakeSurface();
   void DrawLines(int sourceFirst, int sourceEnd);
   void PresentSurface();
+  bool PresentSurfaceOnce();
 };
 
 WindowView::WindowView(const WindowOptions& options) : parts_(std::make_unique<Parts>()) {
@@ -237,10 +238,11 @@ bool WindowView::Parts::Prescale(const SDL_Rect& area) {
 
 // After a resize SDL has a new surface for the window; the picture is drawn into it whole.
 bool WindowView::Parts::TakeSurface() {
+  WholeDirty = true;  // all of it is drawn into the surface taken, or nothing into none
   Surface = SDL_GetWindowSurface(Window.get());
-  if (Surface == nullptr || Surface->format->BytesPerPixel != 4) return false;
-  WholeDirty = true;
-  return true;
+  if (Surface != nullptr && Surface->format->BytesPerPixel == 4) return true;
+  Surface = nullptr;
+  return false;
 }
 
 void WindowView::Parts::DrawLines(int sourceFirst, int sourceEnd) {
@@ -265,11 +267,22 @@ void WindowView::Parts::DrawLines(int sourceFirst, int sourceEnd) {
   Dirty.push_back({Area.x, Area.y + span.First, Area.w, span.End - span.First});
 }
 
+// SDL makes the window's surface again whenever it takes the window to have been resized,
+// whether the size changed or not (a full screen toggle that left it as it was), and then no
+// longer shows the old one: a refresh therefore takes the surface anew, as does an update
+// that SDL refuses.
 void WindowView::Parts::PresentSurface() {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (PresentSurfaceOnce()) return;
+    WholeDirty = true;
+  }
+}
+
+bool WindowView::Parts::PresentSurfaceOnce() {
   int width = 0, height = 0;
   SDL_GetWindowSizeInPixels(Window.get(), &width, &height);
-  if (Surface == nullptr || width != Surface->w || height != Surface->h) {
-    if (!TakeSurface()) return;
+  if (WholeDirty || Surface == nullptr || width != Surface->w || height != Surface->h) {
+    if (!TakeSurface()) return true;  // nothing to draw in: nothing to try again
   }
   if (WholeDirty || SurfaceWidth != Surface->w || SurfaceHeight != Surface->h) {
     SurfaceWidth = Surface->w;
@@ -284,12 +297,12 @@ void WindowView::Parts::PresentSurface() {
     }
     Dirty.clear();
     WholeDirty = false;
-    SDL_UpdateWindowSurface(Window.get());
-    return;
+    return SDL_UpdateWindowSurface(Window.get()) == 0;
   }
-  if (Dirty.empty()) return;
-  SDL_UpdateWindowSurfaceRects(Window.get(), Dirty.data(), int(Dirty.size()));
+  if (Dirty.empty()) return true;
+  const bool shown = SDL_UpdateWindowSurfaceRects(Window.get(), Dirty.data(), int(Dirty.size())) == 0;
   Dirty.clear();
+  return shown;
 }
 
 void WindowView::Refresh() {
