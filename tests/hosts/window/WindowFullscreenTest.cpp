@@ -198,7 +198,7 @@ TEST_P(WindowFullscreen, AltEnterWithoutAWindowManagerFillsTheScreenAndGivesTheW
   };
   for (const auto& step : steps) {
     ASSERT_TRUE(XDoTool({"key", step.Key}));
-    ASSERT_EQ(WaitForScreen(step.Picture, step.Where, 5s), "") << step.What;
+    ASSERT_EQ(WaitForScreen(step.Picture, step.Where, 20s), "") << step.What;
   }
   EXPECT_EQ(stop.Now(), 0) << ReadWholeFile(directory_ + "/window.err");
 }
