@@ -38,10 +38,13 @@ int LastContentRow(const TerminalFrame& frame) {
   return -1;
 }
 
-TerminalCursor TextCursor(const DisplayState& state) {
+// Centred in `room` cells, as the picture is across and down.
+int Centred(int room, int size) { return (room - size) / 2; }
+
+TerminalCursor TextCursor(const DisplayState& state, TerminalPlace origin) {
   const bool inside = state.CursorX >= 0 && state.CursorX < TextColumns && state.CursorY >= 0 && state.CursorY < TextRows;
   if (!inside || !CursorVisible(state.CursorShape) || !state.CursorVisible) return {};
-  return {true, state.CursorX, state.CursorY, BlockCursor(state.CursorShape)};
+  return {true, origin.Column + state.CursorX, origin.Row + state.CursorY, BlockCursor(state.CursorShape)};
 }
 
 std::array<Rgb, 16> TextColours(const DisplayState& state) {
@@ -114,7 +117,7 @@ void ComposePicture(const DisplayState& state, TerminalFrame& frame) {
   const int pixelRows = frame.Rows * 2;
   const int width = std::min(frame.Columns, pixelRows * AspectWidth / AspectHeight);
   const int height = std::min(pixelRows, (width * AspectHeight + AspectWidth / 2) / AspectWidth);
-  const int left = (frame.Columns - width) / 2, top = (pixelRows - height) / 2;
+  const int left = Centred(frame.Columns, width), top = Centred(pixelRows, height);
   const std::vector<Rgb> scaled = ScalePicture(state, width, height);
   auto pixel = [&](int x, int y) {
     x -= left, y -= top;
@@ -248,6 +251,10 @@ TerminalFrame BlankFrame(int columns, int rows) {
 
 bool FitsTextScreen(int columns, int rows) { return columns >= TextColumns && rows >= TextRows; }
 
+TerminalPlace TextScreenOrigin(int columns, int rows) {
+  return {std::max(0, Centred(columns, TextColumns)), std::max(0, Centred(rows, TextRows))};
+}
+
 bool BlockCursor(uint16_t shape) {
   const int start = shape >> 8 & CursorLineMask, end = shape & CursorLineMask;
   const int cellLines = end < 8 ? 8 : 16;  // shapes are given for 8-line cells or the VGA's 16
@@ -268,11 +275,14 @@ TerminalFrame ComposeFrame(const DisplayState& state, int columns, int rows) {
 
 void ComposeTextRows(const DisplayState& state, const std::bitset<TextRows>& rows, TerminalFrame& frame) {
   const std::array<Rgb, 16> colours = TextColours(state);
+  const TerminalPlace origin = TextScreenOrigin(frame.Columns, frame.Rows);
   for (int row = 0; row < TextRows; ++row) {
     if (!rows.test(size_t(row))) continue;
-    for (int column = 0; column < TextColumns; ++column) frame.At(column, row) = TextCell(state, colours, column, row);
+    for (int column = 0; column < TextColumns; ++column) {
+      frame.At(origin.Column + column, origin.Row + row) = TextCell(state, colours, column, row);
+    }
   }
-  frame.Cursor = TextCursor(state);
+  frame.Cursor = TextCursor(state, origin);
 }
 
 std::string FrameUpdate(const TerminalFrame& shown, const TerminalFrame& next, ColourDepth depth) {

@@ -2,9 +2,11 @@
 // next. Every cell holds a code page 437 code and is sent as that code's printable glyph, so
 // nothing of the machine's memory can reach the terminal as a control: ESC shows as ←.
 //
-// The text screen takes the terminal's top left 80 × 25 cells. Mode 13h is drawn as
+// The text screen takes 80 × 25 cells in the middle of the terminal. Mode 13h is drawn as
 // half-block cells, each an upper and a lower pixel, scaled to fill the terminal at 4:3: a
-// terminal cell is about twice as tall as wide, so each half is about square.
+// terminal cell is about twice as tall as wide, so each half is about square. Both stand
+// centred by one rule, an odd cell to spare going to the right and below, so that a screen
+// and the picture it fades into share their middle.
 #pragma once
 
 #include <bitset>
@@ -46,6 +48,14 @@ struct TerminalFrame {
 TerminalFrame BlankFrame(int columns, int rows);
 
 bool FitsTextScreen(int columns, int rows);
+
+struct TerminalPlace {
+  int Column = 0, Row = 0;
+  bool operator==(const TerminalPlace&) const = default;
+};
+
+// Where the text screen's top left cell stands in a terminal of `columns` × `rows` that fits it.
+TerminalPlace TextScreenOrigin(int columns, int rows);
 
 // The display as a terminal of `columns` × `rows` shows it; a terminal too small for the
 // text screen shows a request to enlarge it instead, whatever the mode.

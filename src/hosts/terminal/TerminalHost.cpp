@@ -134,7 +134,8 @@ void TerminalHost::Leave() {
     const TerminalFrame last = ComposeFrame(state_, size_.Columns, size_.Rows);
     bytes = FrameUpdate(shown_, last, depth_);
     shown_ = last;
-    bytes += LeaveFrame(shown_, state_.Mode == TextMode80x25 ? state_.CursorY : -1);
+    const int programRow = TextScreenOrigin(size_.Columns, size_.Rows).Row + state_.CursorY;
+    bytes += LeaveFrame(shown_, state_.Mode == TextMode80x25 ? programRow : -1);
   } else {
     // The screen cannot stand in place: a text screen is printed as lines, which the
     // terminal wraps; a picture cannot be shown at all.

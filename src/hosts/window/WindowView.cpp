@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "hosts/window/SharpScale.h"
+#include "hosts/window/WindowManager.h"
 
 namespace {
 
@@ -118,6 +119,10 @@ struct WindowView::Parts {
   int StaleFirst = 0, StaleEnd = 0;
   bool TargetsWork = true;
   bool Fullscreen = false;
+  // Full screen made by the host where the system makes none: the window moved and sized to
+  // cover its display, which X does at once without a window manager, and where it stood.
+  bool Covering = false;
+  SDL_Rect Windowed{};
 
   // The software path: the window's own surface, drawn on the CPU where the picture changed.
   bool Software = false;
@@ -130,11 +135,16 @@ struct WindowView::Parts {
   std::vector<SDL_Rect> Dirty;
   bool WholeDirty = true;
 
+  void StartFullscreen(SDL_Point windowedSize);
+  bool SetFullscreen(bool fullscreen);
+  bool Cover();
+  void Uncover();
   void DrawPicture(const SDL_Rect& area, int outputWidth, int outputHeight);
   bool Prescale(const SDL_Rect& area);
   bool TakeSurface();
   void DrawLines(int sourceFirst, int sourceEnd);
   void PresentSurface();
+  bool PresentSurfaceOnce();
 };
 
 WindowView::WindowView(const WindowOptions& options) : parts_(std::make_unique<Parts>()) {
@@ -148,23 +158,38 @@ WindowView::WindowView(const WindowOptions& options) : parts_(std::make_unique<P
   if (p.Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   const SDL_Point size = InitialSize(options.Scale);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Made hidden, so that the way to full screen is chosen before anyone is asked for it.
+  if (options.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_HIDDEN;
   p.Window.reset(SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags));
   if (!p.Window) Fail("cannot open a window");
-  p.Fullscreen = options.Fullscreen;
-  SDL_ShowCursor(p.Fullscreen ? SDL_DISABLE : SDL_ENABLE);
   SDL_SetWindowMinimumSize(p.Window.get(), MinimumWidth, MinimumHeight);
   if (p.Software) {
     if (!p.TakeSurface()) Fail("cannot draw in the window");
-    Present();
-    return;
+  } else {
+    // A renderer may make the window again (for OpenGL) at SDL's record of its windowed place.
+    p.Renderer.reset(SDL_CreateRenderer(p.Window.get(), -1, SDL_RENDERER_TARGETTEXTURE));
+    if (!p.Renderer) p.Renderer.reset(SDL_CreateRenderer(p.Window.get(), -1, 0));
+    if (!p.Renderer) Fail("cannot draw in the window");
+    SDL_RendererInfo info{};
+    p.TargetsWork = SDL_GetRendererInfo(p.Renderer.get(), &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE);
   }
-  p.Renderer.reset(SDL_CreateRenderer(p.Window.get(), -1, SDL_RENDERER_TARGETTEXTURE));
-  if (!p.Renderer) p.Renderer.reset(SDL_CreateRenderer(p.Window.get(), -1, 0));
-  if (!p.Renderer) Fail("cannot draw in the window");
-  SDL_RendererInfo info{};
-  p.TargetsWork = SDL_GetRendererInfo(p.Renderer.get(), &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE);
+  if (options.Fullscreen) p.StartFullscreen(size);
+  SDL_ShowCursor(p.Fullscreen ? SDL_DISABLE : SDL_ENABLE);
   Present();
+}
+
+// SDL made the window at its windowed size, for a window manager to enlarge as it shows it.
+// Where none will, the window is made windowed again while hidden, which asks nobody, and
+// then covers its display.
+void WindowView::Parts::StartFullscreen(SDL_Point windowedSize) {
+  Fullscreen = true;
+  if (!SystemDoesFullscreen(Window.get())) {
+    SDL_SetWindowFullscreen(Window.get(), 0);
+    SDL_SetWindowSize(Window.get(), windowedSize.x, windowedSize.y);
+    SDL_SetWindowPosition(Window.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    Fullscreen = Cover();
+  }
+  SDL_ShowWindow(Window.get());
 }
 
 WindowView::~WindowView() = default;
@@ -237,10 +262,11 @@ bool WindowView::Parts::Prescale(const SDL_Rect& area) {
 
 // After a resize SDL has a new surface for the window; the picture is drawn into it whole.
 bool WindowView::Parts::TakeSurface() {
+  WholeDirty = true;  // all of it is drawn into the surface taken, or nothing into none
   Surface = SDL_GetWindowSurface(Window.get());
-  if (Surface == nullptr || Surface->format->BytesPerPixel != 4) return false;
-  WholeDirty = true;
-  return true;
+  if (Surface != nullptr && Surface->format->BytesPerPixel == 4) return true;
+  Surface = nullptr;
+  return false;
 }
 
 void WindowView::Parts::DrawLines(int sourceFirst, int sourceEnd) {
@@ -265,11 +291,22 @@ void WindowView::Parts::DrawLines(int sourceFirst, int sourceEnd) {
   Dirty.push_back({Area.x, Area.y + span.First, Area.w, span.End - span.First});
 }
 
+// SDL makes the window's surface again whenever it takes the window to have been resized,
+// whether the size changed or not (a full screen toggle that left it as it was), and then no
+// longer shows the old one: a refresh therefore takes the surface anew, as does an update
+// that SDL refuses.
 void WindowView::Parts::PresentSurface() {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (PresentSurfaceOnce()) return;
+    WholeDirty = true;
+  }
+}
+
+bool WindowView::Parts::PresentSurfaceOnce() {
   int width = 0, height = 0;
   SDL_GetWindowSizeInPixels(Window.get(), &width, &height);
-  if (Surface == nullptr || width != Surface->w || height != Surface->h) {
-    if (!TakeSurface()) return;
+  if (WholeDirty || Surface == nullptr || width != Surface->w || height != Surface->h) {
+    if (!TakeSurface()) return true;  // nothing to draw in: nothing to try again
   }
   if (WholeDirty || SurfaceWidth != Surface->w || SurfaceHeight != Surface->h) {
     SurfaceWidth = Surface->w;
@@ -284,12 +321,12 @@ void WindowView::Parts::PresentSurface() {
     }
     Dirty.clear();
     WholeDirty = false;
-    SDL_UpdateWindowSurface(Window.get());
-    return;
+    return SDL_UpdateWindowSurface(Window.get()) == 0;
   }
-  if (Dirty.empty()) return;
-  SDL_UpdateWindowSurfaceRects(Window.get(), Dirty.data(), int(Dirty.size()));
+  if (Dirty.empty()) return true;
+  const bool shown = SDL_UpdateWindowSurfaceRects(Window.get(), Dirty.data(), int(Dirty.size())) == 0;
   Dirty.clear();
+  return shown;
 }
 
 void WindowView::Refresh() {
@@ -332,11 +369,46 @@ void WindowView::Present() {
 
 void WindowView::ToggleFullscreen() {
   Parts& p = *parts_;
-  const bool fullscreen = !p.Fullscreen;
-  if (SDL_SetWindowFullscreen(p.Window.get(), fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
-  p.Fullscreen = fullscreen;
-  SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);  // the program has no use for the mouse
+  if (!p.SetFullscreen(!p.Fullscreen)) return;
+  SDL_ShowCursor(p.Fullscreen ? SDL_DISABLE : SDL_ENABLE);  // the program has no use for the mouse
   Refresh();
+}
+
+// The system's full screen where it has one; else the window covers its display. Whether a
+// window manager runs is asked each time: one may have started or ended since.
+bool WindowView::Parts::SetFullscreen(bool fullscreen) {
+  if (fullscreen) {
+    if (SystemDoesFullscreen(Window.get())) {
+      if (SDL_SetWindowFullscreen(Window.get(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+    } else if (!Cover()) {
+      return false;
+    }
+  } else if (Covering) {
+    Uncover();
+  } else if (SDL_SetWindowFullscreen(Window.get(), 0) != 0) {
+    return false;
+  }
+  Fullscreen = fullscreen;
+  return true;
+}
+
+bool WindowView::Parts::Cover() {
+  SDL_Rect bounds{};
+  const int display = SDL_GetWindowDisplayIndex(Window.get());
+  if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+  SDL_GetWindowPosition(Window.get(), &Windowed.x, &Windowed.y);
+  SDL_GetWindowSize(Window.get(), &Windowed.w, &Windowed.h);
+  SDL_SetWindowPosition(Window.get(), bounds.x, bounds.y);
+  SDL_SetWindowSize(Window.get(), bounds.w, bounds.h);
+  SDL_RaiseWindow(Window.get());
+  Covering = true;
+  return true;
+}
+
+void WindowView::Parts::Uncover() {
+  SDL_SetWindowSize(Window.get(), Windowed.w, Windowed.h);
+  SDL_SetWindowPosition(Window.get(), Windowed.x, Windowed.y);
+  Covering = false;
 }
 
 bool WindowView::ReadBack(Frame& frame) {

@@ -115,14 +115,71 @@ TEST(TerminalFrame, TheCursorShowsAsBlockOrUnderlineWhereItIs) {
   }
 }
 
-TEST(TerminalFrame, ALargerTerminalHasTheScreenAtItsTopLeftAndItsOwnColoursAround) {
-  DisplayState state = TextState();
-  Put(state, 70, 24, "corner", 0x4F);
-  const TerminalFrame frame = ComposeFrame(state, 100, 30);
-  EXPECT_EQ(FrameRowText(frame, 24), std::string(70, ' ') + "corner");
-  EXPECT_FALSE(frame.At(79, 24).TerminalColours);
-  EXPECT_TRUE(frame.At(80, 24).TerminalColours);
-  EXPECT_TRUE(frame.At(0, 25).TerminalColours);
+// The same rule as the picture's: centred, an odd cell to spare going to the right and below.
+TEST(TerminalFrame, ALargerTerminalHasTheScreenCentredAndItsOwnColoursAround) {
+  const struct {
+    int Columns, Rows;
+    int Left, Top;
+  } cases[] = {{80, 25, 0, 0}, {81, 26, 0, 0}, {82, 27, 1, 1}, {100, 30, 10, 2}, {101, 31, 10, 3}, {240, 70, 80, 22}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Columns) + " x " + std::to_string(c.Rows));
+    EXPECT_EQ(TextScreenOrigin(c.Columns, c.Rows), (TerminalPlace{c.Left, c.Top}));
+    DisplayState state = TextState();
+    Put(state, 0, 0, "top", 0x1E);
+    Put(state, 74, 24, "corner", 0x4F);
+    state.CursorShape = 0x0607, state.CursorX = 12, state.CursorY = 3;
+    const TerminalFrame frame = ComposeFrame(state, c.Columns, c.Rows);
+    EXPECT_EQ(FrameRowText(frame, c.Top), std::string(size_t(c.Left), ' ') + "top");
+    EXPECT_EQ(FrameRowText(frame, c.Top + 24), std::string(size_t(c.Left + 74), ' ') + "corner");
+    EXPECT_EQ(frame.At(c.Left, c.Top).Background, TextColour(state.Dac, 1));
+    EXPECT_EQ(frame.Cursor, (TerminalCursor{true, c.Left + 12, c.Top + 3, false}));
+    for (int row = 0; row < c.Rows; ++row) {
+      for (int column = 0; column < c.Columns; ++column) {
+        const bool screen = column >= c.Left && column < c.Left + TextColumns && row >= c.Top && row < c.Top + TextRows;
+        ASSERT_EQ(frame.At(column, row).TerminalColours, !screen) << "cell " << column << ", " << row;
+        if (!screen) {
+          ASSERT_EQ(frame.At(column, row).Code, ' ') << "cell " << column << ", " << row;
+        }
+      }
+    }
+    // The picture in the same terminal: the margins of both differ by the same rule.
+    DisplayState picture = TextState();
+    picture.Mode = GraphicsMode320x200;
+    picture.Dac = GraphicsModeDac();
+    picture.Pixels.fill(15);
+    const TerminalFrame shown = ComposeFrame(picture, c.Columns, c.Rows);
+    int first = c.Columns, last = -1;
+    for (int column = 0; column < c.Columns; ++column) {
+      if (shown.At(column, c.Rows / 2).Background != Rgb{}) first = std::min(first, column), last = column;
+    }
+    const int pictureLeft = first, pictureRight = c.Columns - 1 - last;
+    const int textLeft = c.Left, textRight = c.Columns - TextColumns - c.Left;
+    EXPECT_EQ(pictureRight - pictureLeft, (c.Columns - (last - first + 1)) % 2);
+    EXPECT_EQ(textRight - textLeft, (c.Columns - TextColumns) % 2);
+  }
+}
+
+// A picture's black surround, then a text screen in its place: every cell outside the screen
+// goes back to the terminal's own colours, and back again, as the terminal shows it.
+TEST(TerminalFrame, ALargerTerminalClearsAroundTheScreenWhenAPictureGivesWay) {
+  constexpr int Columns = 101, Rows = 31;
+  DisplayState text = TextState();
+  Put(text, 0, 0, "menu", 0x1F);
+  text.CursorShape = 0x0607, text.CursorX = 79, text.CursorY = 24;
+  DisplayState picture = TextState();
+  picture.Mode = GraphicsMode320x200;
+  picture.Dac = GraphicsModeDac();
+  picture.Pixels.fill(9);
+  for (const ColourDepth depth : Depths) {
+    TerminalModel model = ClearedModel(Columns, Rows);
+    TerminalFrame shown = BlankFrame(Columns, Rows);
+    for (const DisplayState* state : {&picture, &text, &picture, &text}) {
+      const TerminalFrame next = ComposeFrame(*state, Columns, Rows);
+      ExpectUpdate(model, shown, next, depth);
+      shown = next;
+    }
+    EXPECT_EQ(model.At(0, 0).Background, "default") << "where the picture's black was";
+  }
 }
 
 TEST(TerminalFrame, ATooSmallTerminalShowsACentredRequestInAnyMode) {
@@ -201,16 +258,19 @@ TEST(TerminalFrame, ASeriesOfRandomChangesKeepsTheTerminalInStep) {
 }
 
 TEST(TerminalFrame, ComposingChangedRowsAloneGivesTheWholeFrame) {
-  DisplayState state = TextState();
-  Put(state, 0, 2, "before", 0x07);
-  TerminalFrame frame = ComposeFrame(state, TextColumns, TextRows);
-  Put(state, 0, 2, "after!", 0x2E);
-  Put(state, 5, 20, "new", 0x8C);
-  state.CursorShape = 0x0607, state.CursorX = 9, state.CursorY = 20;
-  ComposeTextRows(state, std::bitset<TextRows>().set(2).set(20), frame);
-  const TerminalFrame whole = ComposeFrame(state, TextColumns, TextRows);
-  EXPECT_TRUE(frame.Cells == whole.Cells);
-  EXPECT_EQ(frame.Cursor, whole.Cursor);
+  for (const auto& [columns, rows] : {std::pair{TextColumns, TextRows}, std::pair{101, 31}}) {
+    SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+    DisplayState state = TextState();
+    Put(state, 0, 2, "before", 0x07);
+    TerminalFrame frame = ComposeFrame(state, columns, rows);
+    Put(state, 0, 2, "after!", 0x2E);
+    Put(state, 5, 20, "new", 0x8C);
+    state.CursorShape = 0x0607, state.CursorX = 9, state.CursorY = 20;
+    ComposeTextRows(state, std::bitset<TextRows>().set(2).set(20), frame);
+    const TerminalFrame whole = ComposeFrame(state, columns, rows);
+    EXPECT_TRUE(frame.Cells == whole.Cells);
+    EXPECT_EQ(frame.Cursor, whole.Cursor);
+  }
 }
 
 TEST(TerminalFrame, LeavingPutsTheCursorBelowTheScreenOrOnTheProgramsEmptyRow) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include <cerrno>
 #include <chrono>
@@ -229,6 +230,62 @@ TEST_F(TerminalTmux, ASmallTerminalAsksForRoomAndCtrlCEndsTheRun) {
 
   pane.Keys({"C-c"});
   ASSERT_TRUE(pane.WaitForText("exit=130", 5s)) << pane.Screen();
+  ExpectRestored(pane);
+}
+
+namespace {
+
+// The pane's screen as a text screen of `rows` (a headless dump's, without trailing blanks)
+// with its top left cell at `left`, `top`: blank around it, down to the dump's last row that
+// holds anything. Empty when the pane shows just that; else what differs.
+std::string PlacedDifference(const std::string& screen, const std::vector<std::string>& rows, int left, int top) {
+  std::vector<std::string> lines;
+  std::istringstream in(screen);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  size_t last = rows.size();
+  while (last > 0 && rows[last - 1].empty()) --last;
+  for (size_t row = 0; row < size_t(top) + last; ++row) {
+    const std::string& text = row < size_t(top) ? std::string() : rows[row - size_t(top)];
+    const std::string expected = text.empty() ? "" : std::string(size_t(left), ' ') + text;
+    const std::string shown = row < lines.size() ? lines[row] : "(no such row)";
+    if (shown != expected) return "row " + std::to_string(row) + ": \"" + shown + "\", not \"" + expected + "\"";
+  }
+  return "";
+}
+
+}  // namespace
+
+// The text screen stands in the middle of a larger terminal, as a picture does, and follows
+// the terminal's size; 80 × 25 exactly is drawn from the top left. Each screen is the one the
+// headless host shows at the same moment, cell for cell.
+TEST_F(TerminalTmux, ALargerTerminalHasTheScreenCentredThroughResizesAndAtTheEnd) {
+  const ZarphRun headless = issue_.Run({"--keys", "j +15000 dump:menu <Left> <Enter> +20000"});
+  ASSERT_EQ(headless.ExitCode, 0) << headless.Stderr;
+  const std::vector<std::string> menu = headless.DumpRows("menu"), logo = headless.TextRows();
+  ASSERT_EQ(menu.size(), size_t(25));
+
+  TmuxPane pane(issue_.Directory(), "COLORTERM=truecolor");
+  pane.Type(Command() + "; echo exit=$?");
+  ASSERT_NO_FATAL_FAILURE(ReachTheMenu(pane));
+  const struct {
+    int Columns, Rows, Left, Top;
+  } sizes[] = {{80, 25, 0, 0}, {100, 30, 10, 2}, {81, 26, 0, 0}, {101, 31, 10, 3}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.Columns) + " x " + std::to_string(size.Rows));
+    pane.Tmux({"resize-window", "-t", "pane", "-x", std::to_string(size.Columns), "-y", std::to_string(size.Rows)});
+    std::string difference;
+    EXPECT_TRUE(pane.WaitFor(
+        [&](const std::string& screen) { return (difference = PlacedDifference(screen, menu, size.Left, size.Top)).empty(); },
+        5s))
+        << difference << "\n" << pane.Screen();
+  }
+
+  pane.Keys({"Left", "Enter"});
+  ASSERT_TRUE(pane.WaitForText("exit=0", 15s)) << pane.Screen();
+  const std::string screen = pane.Screen();
+  EXPECT_EQ(PlacedDifference(screen, logo, 10, 3), "") << "the exit logo stays in place:\n" << screen;
+  const size_t exitAt = screen.find("exit=0"), logoAt = screen.find("Zarph Magazine Issue #2 · the end");
+  EXPECT_LT(logoAt, exitAt) << "the shell goes on below the logo:\n" << screen;
   ExpectRestored(pane);
 }
 
