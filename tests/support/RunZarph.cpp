@@ -53,7 +53,13 @@ ScratchIssue::ScratchIssue() {
   fs::create_directory(dir_ + "/data");
 }
 
-ScratchIssue::~ScratchIssue() { fs::remove_all(dir_); }
+ScratchIssue::~ScratchIssue() {
+  // A server a test started there (an X server's framebuffer file) may still be taking its own
+  // files away as the folder goes: what vanished meanwhile is no fault, and a second pass
+  // takes what the first one raced with.
+  std::error_code ignored;
+  for (int pass = 0; pass < 2 && fs::exists(dir_, ignored); ++pass) fs::remove_all(dir_, ignored);
+}
 
 void ScratchIssue::Put(const std::string& name, const std::string& bytes) const {
   std::ofstream(dir_ + "/data/" + name, std::ios::binary) << bytes;

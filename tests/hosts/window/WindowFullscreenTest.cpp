@@ -175,9 +175,16 @@ TEST_P(WindowFullscreen, AltEnterWithoutAWindowManagerFillsTheScreenAndGivesTheW
     int Now() {
       if (!Run.valid()) return -1;
       if (std::filesystem::exists(PidFile)) kill(pid_t(std::stol(ReadWholeFile(PidFile))), SIGTERM);
-      return Run.get();
+      const int status = Run.get();
+      // xvfb-run may end before its server has taken its framebuffer file away.
+      const auto end = std::chrono::steady_clock::now() + 5s;
+      while (std::filesystem::exists(Framebuffer) && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(20ms);
+      }
+      return status;
     }
-  } stop{pidFile, run};
+    const std::string Framebuffer;
+  } stop{pidFile, run, directory_ + "/" + FramebufferFile};
 
   ASSERT_TRUE(XDoTool({"search", "--sync", "--name", "Zarph Magazine"})) << ReadWholeFile(directory_ + "/xdotool.err");
   ASSERT_TRUE(XDoTool({"key", "j"}));
