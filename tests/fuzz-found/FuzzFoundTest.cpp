@@ -17,6 +17,7 @@
 #include "../../fuzz/AnsiFuzz.h"
 #include "../../fuzz/CrunchFuzz.h"
 #include "../../fuzz/EditFieldFuzz.h"
+#include "../../fuzz/IssueToolFuzz.h"
 #include "../../fuzz/KeyScriptFuzz.h"
 #include "../../fuzz/PictureFuzz.h"
 #include "../../fuzz/ProgramFuzz.h"
@@ -35,7 +36,8 @@ struct FuzzTarget {
 
 const FuzzTarget FuzzTargets[] = {
     {"AnsiFuzz", AnsiFuzz::RunInput},           {"CrunchFuzz", CrunchFuzz::RunInput},
-    {"EditFieldFuzz", EditFieldFuzz::RunInput}, {"KeyScriptFuzz", KeyScriptFuzz::RunInput},
+    {"EditFieldFuzz", EditFieldFuzz::RunInput}, {"IssueToolFuzz", IssueToolFuzz::RunInput},
+    {"KeyScriptFuzz", KeyScriptFuzz::RunInput},
     {"PictureFuzz", PictureFuzz::RunInput},     {"ProgramFuzz", ProgramFuzz::RunInput},
 };
 
