@@ -15,6 +15,7 @@
 #include "issuelib/IssueCheck.h"
 #include "issuelib/IssueExtract.h"
 #include "issuelib/IssueWeb.h"
+#include "issuelib/ShownText.h"
 #include "issuelib/TitlesFile.h"
 #include "issuelib/IssueWarnings.h"
 
@@ -66,7 +67,8 @@ constexpr const char* Usage =
     "The catalogue, source and score formats, and the published folder: man 1 zarph-issue.\n";
 
 [[noreturn]] void UsageError(const std::string& message) {
-  std::fprintf(stderr, "zarph-issue: %s\nTry 'zarph-issue --help' for more information.\n", message.c_str());
+  PrintMessage(stderr, "zarph-issue: ", message);
+  std::fputs("Try 'zarph-issue --help' for more information.\n", stderr);
   std::exit(ExitUsage);
 }
 
@@ -90,26 +92,25 @@ int Build(const std::vector<std::string>& args) {
   if (positional.size() != 2) UsageError("build takes SOURCES and OUTDIR");
   std::string error;
   if (!BuildIssue(positional[0], positional[1], options, error)) {
-    std::fprintf(stderr, "zarph-issue: %s\n", error.c_str());
+    PrintMessage(stderr, "zarph-issue: ", error);
     return ExitFaults;
   }
   if (Catalogue catalogue; ReadCatalogue(positional[0] + "/catalogue.txt", catalogue, error)) {
-    for (const std::string& warning : LongTitleWarnings(catalogue)) {
-      std::fprintf(stderr, "zarph-issue: warning: %s\n", warning.c_str());
-    }
+    for (const std::string& warning : LongTitleWarnings(catalogue)) PrintMessage(stderr, "zarph-issue: warning: ", warning);
   }
   return 0;
 }
 
 int Check(const std::vector<std::string>& args) {
   if (args.size() != 1) UsageError("check takes one folder");
-  const std::vector<std::string> faults = CheckIssue(args[0]);
-  for (const std::string& fault : faults) std::printf("%s\n", fault.c_str());
-  for (const std::string& warning : IssueWarnings(args[0])) std::fprintf(stderr, "warning: %s\n", warning.c_str());
+  const std::string& folder = args[0];
+  const std::vector<std::string> faults = CheckIssue(folder);
+  for (const std::string& fault : faults) PrintMessage(stdout, "", fault);
+  for (const std::string& warning : IssueWarnings(folder)) PrintMessage(stderr, "warning: ", warning);
   if (faults.empty()) {
-    std::printf("%s: no faults\n", args[0].c_str());
+    PrintMessage(stdout, "", folder + ": no faults");
   } else {
-    std::printf("%s: %zu fault%s\n", args[0].c_str(), faults.size(), faults.size() == 1 ? "" : "s");
+    PrintMessage(stdout, "", folder + ": " + std::to_string(faults.size()) + (faults.size() == 1 ? " fault" : " faults"));
   }
   return faults.empty() ? 0 : ExitFaults;
 }
@@ -129,7 +130,7 @@ int Extract(const std::vector<std::string>& args) {
   if (positional.size() != 2) UsageError("extract takes DIR and OUTDIR");
   std::string error;
   if (!ExtractIssue(positional[0], positional[1], replace, error)) {
-    std::fprintf(stderr, "zarph-issue: %s\n", error.c_str());
+    PrintMessage(stderr, "zarph-issue: ", error);
     return ExitFaults;
   }
   return 0;
@@ -170,9 +171,9 @@ int Web(const std::vector<std::string>& args) {
   std::vector<std::string> warnings;
   std::string error;
   const bool published = PublishIssue(positional[0], positional[1], options, warnings, error);
-  for (const std::string& warning : warnings) std::fprintf(stderr, "zarph-issue: warning: %s\n", warning.c_str());
+  for (const std::string& warning : warnings) PrintMessage(stderr, "zarph-issue: warning: ", warning);
   if (!published) {
-    std::fprintf(stderr, "zarph-issue: %s\n", error.c_str());
+    PrintMessage(stderr, "zarph-issue: ", error);
     return ExitFaults;
   }
   return 0;
@@ -201,7 +202,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& failure) {
     // What the commands do not report themselves (memory running out, say) still ends with a
     // message and the status of a failure, not an abort.
-    std::fprintf(stderr, "zarph-issue: %s failed: %s\n", command.c_str(), failure.what());
+    PrintMessage(stderr, "zarph-issue: ", command + " failed: " + failure.what());
     return ExitFaults;
   }
   UsageError("unknown command \"" + command + "\"");

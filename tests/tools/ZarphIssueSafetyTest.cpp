@@ -71,6 +71,35 @@ std::map<std::string, std::string> Contents(const std::string& folder) {
   return files;
 }
 
+// Replaces the first `from` in the catalogue of `sources` with `to`; the number of its line.
+int EditCatalogue(const std::string& sources, const std::string& from, const std::string& to) {
+  std::string catalogue = ReadWholeFile(sources + "/catalogue.txt");
+  const size_t at = catalogue.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at == std::string::npos) return 0;
+  catalogue.replace(at, from.size(), to);
+  WriteText(sources + "/catalogue.txt", catalogue);
+  return int(std::count(catalogue.begin(), catalogue.begin() + long(at), '\n')) + 1;
+}
+
+// Whether `text` is UTF-8 in which nothing but a line end is a control character (C0, DEL or
+// C1); `why` says where it is not.
+bool OnlyPrintable(const std::string& text, std::string& why) {
+  for (size_t i = 0; i < text.size();) {
+    const auto c = uint8_t(text[i]);
+    const size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    bool valid = length > 0 && i + length <= text.size();
+    for (size_t k = 1; valid && k < length; ++k) valid = (uint8_t(text[i + k]) & 0xC0) == 0x80;
+    const bool control = (c < 0x20 && c != '\n') || c == 0x7F || (c == 0xC2 && valid && uint8_t(text[i + 1]) < 0xA0);
+    if (!valid || control) {
+      why = "byte " + std::to_string(i) + " (" + std::to_string(c) + ") of: " + text;
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 }  // namespace
 
 TEST(ZarphIssueSafety, CheckExtractAndWebRefuseWhatIsNotARegularFileOfItsSize) {
@@ -264,3 +293,43 @@ TEST(ZarphIssueSafety, AFullDiskFailsNamingTheFileAndKeepsTheEarlierOutput) {
     EXPECT_EQ(std::distance(fs::directory_iterator(device), fs::directory_iterator()), 1) << command;
   }
 }
+
+// Names and texts from outside reach the terminal escaped: a titles file that would set the
+// clipboard (OSC 52), retitle the window (OSC 0) and clear the screen (CSI 2J); a catalogue's
+// file and source with control characters, a C1 control and invalid UTF-8; a name in OUTDIR
+// with a line end in it.
+TEST(ZarphIssueSafety, OutsideTextInMessagesIsShownEscaped) {
+  struct Hostile {
+    const char* What;
+    const char* Command;
+    std::function<void(const Scratch&, const std::string& in)> Plant;
+    const char* Shown;
+  };
+  const Hostile hostiles[] = {
+      {"a titles file's line", "check", [](const Scratch&, const std::string& in) {
+         WriteText(in + "/ZARPH.TTL", "ZARPH TITLES 1\r\n\x1b]52;c;aGk=\x07\x1b]0;owned\x07\x1b[2J 1 Title\r\n");
+       }, "\\x1b]52;c;aGk=\\x07\\x1b]0;owned\\x07\\x1b[2J record 1 is in no menu"},
+      {"a catalogue's file", "build", [](const Scratch&, const std::string& in) {
+         EditCatalogue(in, "ZARPH.TDF 0 |", "\x1b]0;owned\x07 0 |");
+       }, "unknown file \"\\x1b]0;owned\\x07\""},
+      {"a catalogue's source", "build", [](const Scratch&, const std::string& in) {
+         EditCatalogue(in, "| articles/tdf000.txt", "| articles/new\rline\xc2\x9b" "2J\xff\\.txt");
+       }, "articles/new\\rline\\u009b2J\\xff\\\\.txt"},
+      {"a name in OUTDIR", "build", [](const Scratch& s, const std::string&) {
+         fs::create_directory(s.Path("out"));
+         WriteText(s.Path("out/notes\x1b[2J\n\x7f.txt"), "mine\n");
+       }, "notes\\x1b[2J\\n\\x7f.txt (a file)"},
+  };
+  for (const Hostile& h : hostiles) {
+    Scratch scratch;
+    const std::string in = scratch.Input(h.Command);
+    h.Plant(scratch, in);
+    const ToolRun run = Tool(std::string(h.Command) == "check" ? std::vector<std::string>{h.Command, in}
+                                                              : scratch.Args(h.Command, in, scratch.Path("out")));
+    EXPECT_EQ(run.ExitCode, 1) << h.What << ": " << run.Output;
+    EXPECT_NE(run.Output.find(h.Shown), std::string::npos) << h.What << ": " << run.Output;
+    std::string why;
+    EXPECT_TRUE(OnlyPrintable(run.Output, why)) << h.What << ": " << why;
+  }
+}
+

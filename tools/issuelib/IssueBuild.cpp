@@ -20,6 +20,7 @@
 #include "issuelib/IssueWarnings.h"
 #include "issuelib/OutputFolder.h"
 #include "issuelib/PngFiles.h"
+#include "issuelib/ShownText.h"
 #include "issuelib/TitlesFile.h"
 
 namespace fs = std::filesystem;
@@ -106,7 +107,7 @@ struct Builder {
     std::vector<std::string> warnings;
     if (!(ansi ? ImportAnsi(bytes, lines, warnings, why) : ImportArticleText(bytes, lines, why))) return Fail(entry, why);
     if (!ansi) warnings = ArticleWidthWarnings(lines);
-    for (const std::string& w : warnings) std::fprintf(stderr, "zarph-issue: warning: %s\n", (Where(entry) + w).c_str());
+    for (const std::string& w : warnings) PrintMessage(stderr, "zarph-issue: warning: ", Where(entry) + w);
     return true;
   }
 
