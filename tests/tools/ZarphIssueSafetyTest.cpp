@@ -100,6 +100,24 @@ bool OnlyPrintable(const std::string& text, std::string& why) {
   return true;
 }
 
+// The bytes of a PNG file that is only a header: a picture of `width` x `height` grey pixels,
+// with no pixel data after it.
+std::string PngHeaderOnly(uint32_t width, uint32_t height) {
+  auto bigEndian = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  auto chunk = [&](const std::string& type, const std::string& data) {
+    uint32_t crc = 0xFFFFFFFF;  // CRC-32 of the type and the data, as PNG defines it
+    for (const char byte : type + data) {
+      crc ^= uint8_t(byte);
+      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (crc & 1 ? 0xEDB88320 : 0);
+    }
+    return bigEndian(uint32_t(data.size())) + type + data + bigEndian(~crc);
+  };
+  const std::string header = bigEndian(width) + bigEndian(height) + std::string{8, 0, 0, 0, 0};  // 8-bit grey
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", "") + chunk("IEND", "");
+}
+
 }  // namespace
 
 TEST(ZarphIssueSafety, CheckExtractAndWebRefuseWhatIsNotARegularFileOfItsSize) {
@@ -333,3 +351,32 @@ TEST(ZarphIssueSafety, OutsideTextInMessagesIsShownEscaped) {
   }
 }
 
+// A PNG's header gives its sides: a picture of 16384 x 16384 in a file of a few bytes is
+// refused from its header, before anything is allocated for its pixels, and where memory is
+// limited the message names the source rather than the allocator's failure.
+TEST(ZarphIssueSafety, AHugePictureIsRefusedFromItsHeaderBeforeAnythingIsAllocated) {
+  // Far above what a build needs (some 11 MB), far below what the picture's pixels would take.
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit;  // the sanitizer's shadow memory takes no address space limit
+#else
+  const std::string limit = "ulimit -v 262144; ";
+#endif
+  for (const char* source : {"| pictures/vdf0.png", "| intro.png"}) {
+    Scratch scratch;
+    const std::string sources = scratch.Sources();
+    WriteText(sources + "/huge.png", PngHeaderOnly(16384, 16384));
+    const int line = EditCatalogue(sources, source, "| huge.png");
+    const std::vector<std::string> args = {"sh", "-c", limit + "exec \"$0\" \"$@\"", ZARPH_ISSUE_TOOL, "build", sources,
+                                           scratch.Path("out")};
+    rusage usage{};
+    const std::string log = scratch.Path("log");
+    const int status = RunProcess(args, {}, log, log, &usage);
+    const std::string output = ReadWholeFile(log);
+    EXPECT_EQ(status, 1) << source << ": " << output;
+    EXPECT_NE(output.find("catalogue line " + std::to_string(line) + " "), std::string::npos) << source << ": " << output;
+    EXPECT_NE(output.find("huge.png): the picture is 16384 x 16384; pictures are 320 x 200"), std::string::npos)
+        << source << ": " << output;
+    EXPECT_EQ(output.find("alloc"), std::string::npos) << source << ": " << output;
+    EXPECT_LT(usage.ru_maxrss, PeakMemoryLimitKilobytes) << source;
+  }
+}

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <span>
 
 #include "display/DacLevels.h"
@@ -83,12 +84,16 @@ struct Builder {
   bool Picture(const CatalogueEntry& entry, const Palette& palette, std::vector<uint8_t>& pixels) {
     std::string path;
     if (!Find(entry, path)) return false;
-    PngPicture png;
+    // No size bound on the file: libpng reads it as a stream, and its header's sides are
+    // checked before anything is decoded.
+    InputFile file;
     std::string why;
-    if (!ReadPng(path, png, why)) return Fail(entry, why);
-    if (png.Width != PictureWidth || png.Height != PictureHeight) {
-      return Fail(entry, "the picture is " + std::to_string(png.Width) + " x " + std::to_string(png.Height) +
-                             "; pictures are 320 x 200");
+    if (!file.Open(path, INT64_MAX, "a picture", why)) return Fail(entry, "cannot read " + why);
+    PngPicture png;
+    try {
+      if (!ReadPng(file, PictureWidth, PictureHeight, png, why)) return Fail(entry, why);
+    } catch (const std::bad_alloc&) {
+      return Fail(entry, "not enough memory to decode the picture");
     }
     // A picture drawn in the issue's own palette keeps its indexes, even where two entries
     // share a colour; any other is mapped to the nearest colours.
