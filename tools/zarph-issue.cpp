@@ -30,9 +30,9 @@ constexpr int ExitUsage = 2;
 
 constexpr const char* Usage =
     "Usage: zarph-issue build SOURCES OUTDIR [--sources DIR]... [--force] [--allow-outside-sources]\n"
-    "       zarph-issue check DIR\n"
-    "       zarph-issue extract DIR OUTDIR [--force]\n"
-    "       zarph-issue web DIR OUTDIR [--page DIR] [--force]\n"
+    "       zarph-issue check DIR [--follow-links]\n"
+    "       zarph-issue extract DIR OUTDIR [--force] [--follow-links]\n"
+    "       zarph-issue web DIR OUTDIR [--page DIR] [--force] [--follow-links]\n"
     "Build, check and extract the six data files of an issue of Zarph Magazine, and publish\n"
     "an issue as a web page.\n"
     "\n"
@@ -54,6 +54,8 @@ constexpr const char* Usage =
     "  --allow-outside-sources\n"
     "                        with build: let a catalogue's SOURCE be an absolute path or lead\n"
     "                        out of its folder (by .. or a symbolic link)\n"
+    "  --follow-links        with check, extract and web: read the files of DIR through\n"
+    "                        symbolic links; without it a link in a file's place is refused\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"
     "\n"
@@ -71,6 +73,9 @@ constexpr const char* Usage =
   std::fputs("Try 'zarph-issue --help' for more information.\n", stderr);
   std::exit(ExitUsage);
 }
+
+bool IsFollowLinks(const std::string& arg) { return arg == FollowLinksOption; }
+Links LinksOf(bool follow) { return follow ? Links::Follow : Links::Refuse; }
 
 int Build(const std::vector<std::string>& args) {
   std::vector<std::string> positional;
@@ -102,11 +107,22 @@ int Build(const std::vector<std::string>& args) {
 }
 
 int Check(const std::vector<std::string>& args) {
-  if (args.size() != 1) UsageError("check takes one folder");
-  const std::string& folder = args[0];
-  const std::vector<std::string> faults = CheckIssue(folder);
+  std::vector<std::string> positional;
+  bool follow = false;
+  for (const std::string& arg : args) {
+    if (IsFollowLinks(arg)) {
+      follow = true;
+    } else if (arg.rfind("--", 0) == 0) {
+      UsageError("unknown option \"" + arg + "\"");
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 1) UsageError("check takes one folder");
+  const std::string& folder = positional[0];
+  const std::vector<std::string> faults = CheckIssue(folder, LinksOf(follow));
   for (const std::string& fault : faults) PrintMessage(stdout, "", fault);
-  for (const std::string& warning : IssueWarnings(folder)) PrintMessage(stderr, "warning: ", warning);
+  for (const std::string& warning : IssueWarnings(folder, LinksOf(follow))) PrintMessage(stderr, "warning: ", warning);
   if (faults.empty()) {
     PrintMessage(stdout, "", folder + ": no faults");
   } else {
@@ -117,10 +133,12 @@ int Check(const std::vector<std::string>& args) {
 
 int Extract(const std::vector<std::string>& args) {
   std::vector<std::string> positional;
-  bool replace = false;
+  bool replace = false, follow = false;
   for (const std::string& arg : args) {
     if (arg == "--force") {
       replace = true;
+    } else if (IsFollowLinks(arg)) {
+      follow = true;
     } else if (arg.rfind("--", 0) == 0) {
       UsageError("unknown option \"" + arg + "\"");
     } else {
@@ -129,7 +147,7 @@ int Extract(const std::vector<std::string>& args) {
   }
   if (positional.size() != 2) UsageError("extract takes DIR and OUTDIR");
   std::string error;
-  if (!ExtractIssue(positional[0], positional[1], replace, error)) {
+  if (!ExtractIssue(positional[0], positional[1], replace, LinksOf(follow), error)) {
     PrintMessage(stderr, "zarph-issue: ", error);
     return ExitFaults;
   }
@@ -155,6 +173,8 @@ int Web(const std::vector<std::string>& args) {
       options.PageFolders = {args[++i]};
     } else if (args[i] == "--force") {
       options.Replace = true;
+    } else if (IsFollowLinks(args[i])) {
+      options.IssueLinks = Links::Follow;
     } else if (args[i].rfind("--", 0) == 0) {
       UsageError("unknown option \"" + args[i] + "\"");
     } else {

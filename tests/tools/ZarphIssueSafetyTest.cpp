@@ -82,6 +82,13 @@ int EditCatalogue(const std::string& sources, const std::string& from, const std
   return int(std::count(catalogue.begin(), catalogue.begin() + long(at), '\n')) + 1;
 }
 
+// Moves `path` to `elsewhere` and puts a link to it in its place.
+void MoveAndLink(const std::string& path, const std::string& elsewhere, const std::string& target) {
+  fs::create_directories(fs::path(elsewhere).parent_path());
+  fs::rename(path, elsewhere);
+  fs::create_symlink(target, path);
+}
+
 // Whether `text` is UTF-8 in which nothing but a line end is a control character (C0, DEL or
 // C1); `why` says where it is not.
 bool OnlyPrintable(const std::string& text, std::string& why) {
@@ -141,20 +148,26 @@ TEST(ZarphIssueSafety, CheckExtractAndWebRefuseWhatIsNotARegularFileOfItsSize) {
   for (const Hostile& h : hostiles) {
     Scratch scratch;
     Replace(scratch.Path("issue/") + h.File, h.Make);
+    // A link in the file's place is refused as a link; followed, what it leads to is refused.
+    const bool link = fs::is_symlink(scratch.Path("issue/") + h.File);
     for (const char* command : {"check", "extract", "web"}) {
-      const std::string what = std::string(command) + " with " + h.File + " " + h.Why;
-      const std::string issue = scratch.Path("issue");
-      std::vector<std::string> args = std::string(command) == "check" ? std::vector<std::string>{command, issue}
-                                                                        : scratch.Args(command, issue, scratch.Path("out"));
-      args.insert(args.begin(), ZARPH_ISSUE_TOOL);
-      rusage usage{};
-      const std::string log = scratch.Path("log");
-      const int status = RunProcess(args, {}, log, log, &usage);
-      const std::string output = ReadWholeFile(log);
-      EXPECT_EQ(status, 1) << what << ": " << output;
-      EXPECT_NE(output.find(std::string(h.File) + ": " + h.Why), std::string::npos) << what << ": " << output;
-      EXPECT_LT(usage.ru_maxrss, PeakMemoryLimitKilobytes) << what;
-      EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.Path("out")))) << what;
+      for (const bool follow : link ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+        const std::string why = link && !follow ? "a symbolic link, which is not followed" : h.Why;
+        const std::string what = std::string(command) + " with " + h.File + " " + h.Why + (follow ? ", followed" : "");
+        const std::string issue = scratch.Path("issue");
+        std::vector<std::string> args = std::string(command) == "check" ? std::vector<std::string>{command, issue}
+                                                                          : scratch.Args(command, issue, scratch.Path("out"));
+        if (follow) args.push_back("--follow-links");
+        args.insert(args.begin(), ZARPH_ISSUE_TOOL);
+        rusage usage{};
+        const std::string log = scratch.Path("log");
+        const int status = RunProcess(args, {}, log, log, &usage);
+        const std::string output = ReadWholeFile(log);
+        EXPECT_EQ(status, 1) << what << ": " << output;
+        EXPECT_NE(output.find(std::string(h.File) + ": " + why), std::string::npos) << what << ": " << output;
+        EXPECT_LT(usage.ru_maxrss, PeakMemoryLimitKilobytes) << what;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.Path("out")))) << what;
+      }
     }
   }
 }
@@ -309,6 +322,39 @@ TEST(ZarphIssueSafety, AFullDiskFailsNamingTheFileAndKeepsTheEarlierOutput) {
     EXPECT_NE(run.Output.find("No space left on device"), std::string::npos) << command << ": " << run.Output;
     EXPECT_EQ(Contents(out), before) << command;
     EXPECT_EQ(std::distance(fs::directory_iterator(device), fs::directory_iterator()), 1) << command;
+  }
+}
+
+// An issue's files linked to files elsewhere (a palette that is a link to a private file, a
+// titles file that is one to /etc/passwd): no command reads them through the link, and check
+// reports it; with --follow-links each command reads what they point to.
+TEST(ZarphIssueSafety, IssueFilesThatAreLinksAreReadOnlyWhenLinksAreFollowed) {
+  for (const char* file : {"ZARPH.002", "ZARPH.TTL", "ZARPH.TDF", "ZARPH.001"}) {
+    Scratch scratch;
+    const std::string issue = scratch.Path("issue"), out = scratch.Path("out"), moved = scratch.Path("elsewhere/") + file;
+    MoveAndLink(issue + "/" + file, moved, moved);
+    for (const char* command : {"check", "extract", "web"}) {
+      for (const bool follow : {false, true}) {
+        const std::string what = std::string(command) + " with " + file + " a link" + (follow ? ", followed" : "");
+        std::vector<std::string> args =
+            std::string(command) == "check" ? std::vector<std::string>{command, issue} : scratch.Args(command, issue, out);
+        if (follow) args.push_back("--follow-links");
+        const ToolRun run = Tool(args);
+        if (follow) {
+          EXPECT_EQ(run.ExitCode, 0) << what << ": " << run.Output;
+          if (std::string(command) == "web") {
+            EXPECT_EQ(ReadWholeFile(out + "/issue/" + file), ReadWholeFile(moved)) << what;
+          }
+        } else {
+          EXPECT_EQ(run.ExitCode, 1) << what << ": " << run.Output;
+          EXPECT_NE(run.Output.find(issue + "/" + file + ": a symbolic link, which is not followed"), std::string::npos)
+              << what << ": " << run.Output;
+          EXPECT_NE(run.Output.find("--follow-links"), std::string::npos) << what << ": " << run.Output;
+          EXPECT_FALSE(fs::exists(fs::symlink_status(out))) << what;
+        }
+        fs::remove_all(out);
+      }
+    }
   }
 }
 

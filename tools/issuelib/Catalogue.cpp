@@ -75,7 +75,7 @@ bool ParseCatalogue(const std::string& text, Catalogue& catalogue, std::string& 
 
 bool ReadCatalogue(const std::string& path, Catalogue& catalogue, std::string& error) {
   std::string text;
-  if (!ReadInputFile(path, MaxTextSourceBytes, "a catalogue", text, error)) {
+  if (!ReadInputFile(path, Links::Follow, MaxTextSourceBytes, "a catalogue", text, error)) {
     error = "cannot read the catalogue " + error +
             "; SOURCES must be the folder that holds the issue's catalogue.txt (see man 1 zarph-issue)";
     return false;

@@ -17,6 +17,8 @@
 
 namespace {
 
+std::string LinkAdvice() { return std::string("put the file itself in its place, or give ") + FollowLinksOption; }
+
 std::string KindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a folder";
   if (S_ISFIFO(mode)) return "a FIFO";
@@ -32,37 +34,45 @@ InputFile::~InputFile() {
 }
 
 bool InputFile::Open(const std::string& path, int64_t maxBytes, const std::string& what, std::string& error) {
-  return OpenWith(path, 0, maxBytes, what, error);
+  return Open(path, Links::Follow, maxBytes, what, error);
 }
 
-bool InputFile::OpenNoFollow(const std::string& path, int64_t maxBytes, const std::string& what, std::string& error) {
-  return OpenWith(path, O_NOFOLLOW, maxBytes, what, error);
-}
-
-bool InputFile::OpenWith(const std::string& path, int flags, int64_t maxBytes, const std::string& what,
-                         std::string& error) {
+bool InputFile::Open(const std::string& path, Links links, int64_t maxBytes, const std::string& what,
+                     std::string& error) {
   path_ = path;
   // Without O_NONBLOCK the open of a FIFO waits for a writer that may never come; a regular
   // file reads the same either way.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
-  if (fd < 0) {
-    const int why = errno;
-    error = path + ": " + (why == ELOOP && flags != 0 ? std::string("a symbolic link, which is not followed here")
-                                                       : std::strerror(why));
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0));
+  const int why = fd < 0 ? errno : 0;
+  struct stat info {};
+  if (why == ELOOP && links == Links::Refuse && lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    failure_ = OpenFailure::Link;
+    error = path + ": a symbolic link, which is not followed; " + LinkAdvice();
     return false;
   }
+  return Take(fd, why, maxBytes, what, error);
+}
+
+bool InputFile::Take(int fd, int openError, int64_t maxBytes, const std::string& what, std::string& error) {
+  if (fd < 0) {
+    failure_ = openError == ENOENT ? OpenFailure::Missing : OpenFailure::Other;
+    error = path_ + ": " + std::strerror(openError);
+    return false;
+  }
+  failure_ = OpenFailure::Other;
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = path + ": " + KindOf(info.st_mode) + ", not a regular file; put the file itself in its place";
+    error = path_ + ": " + KindOf(info.st_mode) + ", not a regular file; put the file itself in its place";
     close(fd);
     return false;
   }
   if (info.st_size > maxBytes) {
-    error = path + ": " + std::to_string(info.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
+    error = path_ + ": " + std::to_string(info.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
             " of " + what + "; this is not the file it should be";
     close(fd);
     return false;
   }
+  failure_ = OpenFailure::None;
   descriptor_ = fd;
   size_ = info.st_size;
   return true;
@@ -101,16 +111,18 @@ bool InputFile::ReadRest(std::string& bytes, std::string& error) {
   return true;
 }
 
-bool ReadInputFile(const std::string& path, int64_t maxBytes, const std::string& what, std::string& bytes,
+bool ReadInputFile(const std::string& path, Links links, int64_t maxBytes, const std::string& what, std::string& bytes,
                    std::string& error) {
   InputFile file;
-  return file.Open(path, maxBytes, what, error) && file.ReadRest(bytes, error);
+  return file.Open(path, links, maxBytes, what, error) && file.ReadRest(bytes, error);
 }
 
 std::string FindIssueFile(const std::string& directory, const std::string& name) {
   const std::string written = directory + "/" + name;
   struct stat info {};
-  if (lstat(written.c_str(), &info) == 0) return written;
+  // Anything but "not there" (a path too long, a folder that cannot be searched) is for the
+  // open to report, not a reason to call the file missing.
+  if (lstat(written.c_str(), &info) == 0 || errno != ENOENT) return written;
   struct Closer {
     void operator()(DIR* d) const { closedir(d); }
   };

@@ -77,7 +77,7 @@ struct Builder {
             const std::string& what = "any source of its kind") {
     std::string path, why;
     if (!Find(entry, path)) return false;
-    if (!ReadInputFile(path, maxBytes, what, bytes, why)) return Fail(entry, why);
+    if (!ReadInputFile(path, Links::Follow, maxBytes, what, bytes, why)) return Fail(entry, why);
     return true;
   }
 
