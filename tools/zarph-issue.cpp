@@ -30,6 +30,7 @@ constexpr int ExitUsage = 2;
 
 constexpr const char* Usage =
     "Usage: zarph-issue build SOURCES OUTDIR [--sources DIR]... [--force] [--allow-outside-sources]\n"
+    "                         [--follow-links]\n"
     "       zarph-issue check DIR [--follow-links]\n"
     "       zarph-issue extract DIR OUTDIR [--force] [--follow-links]\n"
     "       zarph-issue web DIR OUTDIR [--page DIR] [--force] [--follow-links]\n"
@@ -54,8 +55,9 @@ constexpr const char* Usage =
     "  --allow-outside-sources\n"
     "                        with build: let a catalogue's SOURCE be an absolute path or lead\n"
     "                        out of its folder (by .. or a symbolic link)\n"
-    "  --follow-links        with check, extract and web: read the files of DIR through\n"
-    "                        symbolic links; without it a link in a file's place is refused\n"
+    "  --follow-links        read the files of DIR through symbolic links; with build, the\n"
+    "                        catalogue and sources too, where the links stay inside their\n"
+    "                        folder (without it, a link in a file's place or on its way is refused)\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"
     "\n"
@@ -88,6 +90,8 @@ int Build(const std::vector<std::string>& args) {
       options.Replace = true;
     } else if (args[i] == "--allow-outside-sources") {
       options.AllowOutsideSources = true;
+    } else if (IsFollowLinks(args[i])) {
+      options.FollowLinks = true;
     } else if (args[i].rfind("--", 0) == 0) {
       UsageError("unknown option \"" + args[i] + "\"");
     } else {
@@ -100,7 +104,8 @@ int Build(const std::vector<std::string>& args) {
     PrintMessage(stderr, "zarph-issue: ", error);
     return ExitFaults;
   }
-  if (Catalogue catalogue; ReadCatalogue(positional[0] + "/catalogue.txt", catalogue, error)) {
+  if (Catalogue catalogue;
+      ReadCatalogue(positional[0] + "/catalogue.txt", LinksOf(options.FollowLinks), catalogue, error)) {
     for (const std::string& warning : LongTitleWarnings(catalogue)) PrintMessage(stderr, "zarph-issue: warning: ", warning);
   }
   return 0;

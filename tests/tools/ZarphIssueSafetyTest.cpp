@@ -358,6 +358,82 @@ TEST(ZarphIssueSafety, IssueFilesThatAreLinksAreReadOnlyWhenLinksAreFollowed) {
   }
 }
 
+// A folder swapped for a link while build runs leaves, at the moment a source is opened, a
+// link on the source's way: the open resolves the whole way beneath the sources folder in one
+// step, so every link on it is refused alike, one that leads out as one that stays inside.
+// --follow-links takes those that stay inside.
+TEST(ZarphIssueSafety, SourcesAreReadThroughNoLinkAndLinksFollowedStayInside) {
+  struct Way {
+    const char* What;
+    std::function<void(const Scratch&)> Make;
+    bool Inside;  // whether the link leads to a place inside the sources folder
+  };
+  const Way ways[] = {
+      {"the source a link to a file beside it", [](const Scratch& s) {
+         MoveAndLink(s.Path("sources/articles/tdf000.txt"), s.Path("sources/kept/tdf000.txt"), "../kept/tdf000.txt");
+       }, true},
+      {"a folder on the way a link to one inside", [](const Scratch& s) {
+         MoveAndLink(s.Path("sources/articles"), s.Path("sources/texts"), "texts");
+       }, true},
+      {"a folder on the way swapped for a link out", [](const Scratch& s) {
+         MoveAndLink(s.Path("sources/articles"), s.Path("outside/articles"), s.Path("outside/articles"));
+       }, false},
+      {"the catalogue a link to one inside", [](const Scratch& s) {
+         MoveAndLink(s.Path("sources/catalogue.txt"), s.Path("sources/kept/catalogue.txt"), "kept/catalogue.txt");
+       }, true},
+  };
+  for (const Way& w : ways) {
+    Scratch scratch;
+    const std::string sources = scratch.Sources(), out = scratch.Path("out");
+    w.Make(scratch);
+    const ToolRun refused = Tool({"build", sources, out});
+    EXPECT_EQ(refused.ExitCode, 1) << w.What << ": " << refused.Output;
+    EXPECT_NE(refused.Output.find("symbolic link"), std::string::npos) << w.What << ": " << refused.Output;
+    EXPECT_NE(refused.Output.find("which is not followed"), std::string::npos) << w.What << ": " << refused.Output;
+    EXPECT_NE(refused.Output.find("--follow-links"), std::string::npos) << w.What << ": " << refused.Output;
+    EXPECT_FALSE(fs::exists(out)) << w.What;
+
+    const ToolRun followed = Tool({"build", sources, out, "--follow-links"});
+    EXPECT_EQ(followed.ExitCode, w.Inside ? 0 : 1) << w.What << ": " << followed.Output;
+    if (!w.Inside) {
+      EXPECT_NE(followed.Output.find("leads out of " + sources), std::string::npos) << w.What << ": " << followed.Output;
+      EXPECT_FALSE(fs::exists(out)) << w.What;
+    }
+  }
+}
+
+// A source that is there but cannot be opened is named with what the system said, not as
+// missing.
+TEST(ZarphIssueSafety, ASourceThatCannotBeOpenedSaysWhyRatherThanMissing) {
+  struct Unopenable {
+    const char* What;
+    std::string Source;
+    const char* Option;
+    const char* Why;
+  };
+  const std::string tooLong = "articles/" + std::string(300, 'a') + ".txt";
+  const Unopenable cases[] = {
+      {"a link loop, followed", "articles/loop.txt", "--follow-links", "Too many levels of symbolic links"},
+      {"a link loop, outside allowed", "articles/loop.txt", "--allow-outside-sources", "Too many levels of symbolic links"},
+      {"a name too long", tooLong, nullptr, "File name too long"},
+      {"a name too long, outside allowed", tooLong, "--allow-outside-sources", "File name too long"},
+      {"a file on the way", "articles/tdf001.txt/tdf000.txt", nullptr, "Not a directory"},
+  };
+  for (const Unopenable& c : cases) {
+    Scratch scratch;
+    const std::string sources = scratch.Sources();
+    fs::create_symlink("loop.txt", sources + "/articles/loop.txt");
+    const int line = EditCatalogue(sources, "| articles/tdf000.txt", "| " + c.Source);
+    std::vector<std::string> args = {"build", sources, scratch.Path("out")};
+    if (c.Option) args.push_back(c.Option);
+    const ToolRun run = Tool(args);
+    EXPECT_EQ(run.ExitCode, 1) << c.What << ": " << run.Output;
+    EXPECT_NE(run.Output.find("catalogue line " + std::to_string(line) + " "), std::string::npos) << c.What << ": " << run.Output;
+    EXPECT_NE(run.Output.find(c.Why), std::string::npos) << c.What << ": " << run.Output;
+    EXPECT_EQ(run.Output.find("missing"), std::string::npos) << c.What << ": " << run.Output;
+  }
+}
+
 // Names and texts from outside reach the terminal escaped: a titles file that would set the
 // clipboard (OSC 52), retitle the window (OSC 0) and clear the screen (CSI 2J); a catalogue's
 // file and source with control characters, a C1 control and invalid UTF-8; a name in OUTDIR
