@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   }
   Catalogue catalogue;
   std::string error;
-  if (!ReadCatalogue(argv[1], catalogue, error)) {
+  if (!ReadCatalogue(argv[1], Links::Follow, catalogue, error)) {
     std::fprintf(stderr, "menu-texts: %s\n", error.c_str());
     return 1;
   }

@@ -15,6 +15,7 @@
 #include "issuelib/IssueCheck.h"
 #include "issuelib/IssueExtract.h"
 #include "issuelib/IssueWeb.h"
+#include "issuelib/ShownText.h"
 #include "issuelib/TitlesFile.h"
 #include "issuelib/IssueWarnings.h"
 
@@ -29,9 +30,10 @@ constexpr int ExitUsage = 2;
 
 constexpr const char* Usage =
     "Usage: zarph-issue build SOURCES OUTDIR [--sources DIR]... [--force] [--allow-outside-sources]\n"
-    "       zarph-issue check DIR\n"
-    "       zarph-issue extract DIR OUTDIR [--force]\n"
-    "       zarph-issue web DIR OUTDIR [--page DIR] [--force]\n"
+    "                         [--follow-links]\n"
+    "       zarph-issue check DIR [--follow-links]\n"
+    "       zarph-issue extract DIR OUTDIR [--force] [--follow-links]\n"
+    "       zarph-issue web DIR OUTDIR [--page DIR] [--force] [--follow-links]\n"
     "Build, check and extract the six data files of an issue of Zarph Magazine, and publish\n"
     "an issue as a web page.\n"
     "\n"
@@ -53,6 +55,9 @@ constexpr const char* Usage =
     "  --allow-outside-sources\n"
     "                        with build: let a catalogue's SOURCE be an absolute path or lead\n"
     "                        out of its folder (by .. or a symbolic link)\n"
+    "  --follow-links        read the files of DIR through symbolic links; with build, the\n"
+    "                        catalogue and sources too, where the links stay inside their\n"
+    "                        folder (without it, a link in a file's place or on its way is refused)\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"
     "\n"
@@ -66,9 +71,13 @@ constexpr const char* Usage =
     "The catalogue, source and score formats, and the published folder: man 1 zarph-issue.\n";
 
 [[noreturn]] void UsageError(const std::string& message) {
-  std::fprintf(stderr, "zarph-issue: %s\nTry 'zarph-issue --help' for more information.\n", message.c_str());
+  PrintMessage(stderr, "zarph-issue: ", message);
+  std::fputs("Try 'zarph-issue --help' for more information.\n", stderr);
   std::exit(ExitUsage);
 }
+
+bool IsFollowLinks(const std::string& arg) { return arg == FollowLinksOption; }
+Links LinksOf(bool follow) { return follow ? Links::Follow : Links::Refuse; }
 
 int Build(const std::vector<std::string>& args) {
   std::vector<std::string> positional;
@@ -81,6 +90,8 @@ int Build(const std::vector<std::string>& args) {
       options.Replace = true;
     } else if (args[i] == "--allow-outside-sources") {
       options.AllowOutsideSources = true;
+    } else if (IsFollowLinks(args[i])) {
+      options.FollowLinks = true;
     } else if (args[i].rfind("--", 0) == 0) {
       UsageError("unknown option \"" + args[i] + "\"");
     } else {
@@ -90,36 +101,49 @@ int Build(const std::vector<std::string>& args) {
   if (positional.size() != 2) UsageError("build takes SOURCES and OUTDIR");
   std::string error;
   if (!BuildIssue(positional[0], positional[1], options, error)) {
-    std::fprintf(stderr, "zarph-issue: %s\n", error.c_str());
+    PrintMessage(stderr, "zarph-issue: ", error);
     return ExitFaults;
   }
-  if (Catalogue catalogue; ReadCatalogue(positional[0] + "/catalogue.txt", catalogue, error)) {
-    for (const std::string& warning : LongTitleWarnings(catalogue)) {
-      std::fprintf(stderr, "zarph-issue: warning: %s\n", warning.c_str());
-    }
+  if (Catalogue catalogue;
+      ReadCatalogue(positional[0] + "/catalogue.txt", LinksOf(options.FollowLinks), catalogue, error)) {
+    for (const std::string& warning : LongTitleWarnings(catalogue)) PrintMessage(stderr, "zarph-issue: warning: ", warning);
   }
   return 0;
 }
 
 int Check(const std::vector<std::string>& args) {
-  if (args.size() != 1) UsageError("check takes one folder");
-  const std::vector<std::string> faults = CheckIssue(args[0]);
-  for (const std::string& fault : faults) std::printf("%s\n", fault.c_str());
-  for (const std::string& warning : IssueWarnings(args[0])) std::fprintf(stderr, "warning: %s\n", warning.c_str());
+  std::vector<std::string> positional;
+  bool follow = false;
+  for (const std::string& arg : args) {
+    if (IsFollowLinks(arg)) {
+      follow = true;
+    } else if (arg.rfind("--", 0) == 0) {
+      UsageError("unknown option \"" + arg + "\"");
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 1) UsageError("check takes one folder");
+  const std::string& folder = positional[0];
+  const std::vector<std::string> faults = CheckIssue(folder, LinksOf(follow));
+  for (const std::string& fault : faults) PrintMessage(stdout, "", fault);
+  for (const std::string& warning : IssueWarnings(folder, LinksOf(follow))) PrintMessage(stderr, "warning: ", warning);
   if (faults.empty()) {
-    std::printf("%s: no faults\n", args[0].c_str());
+    PrintMessage(stdout, "", folder + ": no faults");
   } else {
-    std::printf("%s: %zu fault%s\n", args[0].c_str(), faults.size(), faults.size() == 1 ? "" : "s");
+    PrintMessage(stdout, "", folder + ": " + std::to_string(faults.size()) + (faults.size() == 1 ? " fault" : " faults"));
   }
   return faults.empty() ? 0 : ExitFaults;
 }
 
 int Extract(const std::vector<std::string>& args) {
   std::vector<std::string> positional;
-  bool replace = false;
+  bool replace = false, follow = false;
   for (const std::string& arg : args) {
     if (arg == "--force") {
       replace = true;
+    } else if (IsFollowLinks(arg)) {
+      follow = true;
     } else if (arg.rfind("--", 0) == 0) {
       UsageError("unknown option \"" + arg + "\"");
     } else {
@@ -128,8 +152,8 @@ int Extract(const std::vector<std::string>& args) {
   }
   if (positional.size() != 2) UsageError("extract takes DIR and OUTDIR");
   std::string error;
-  if (!ExtractIssue(positional[0], positional[1], replace, error)) {
-    std::fprintf(stderr, "zarph-issue: %s\n", error.c_str());
+  if (!ExtractIssue(positional[0], positional[1], replace, LinksOf(follow), error)) {
+    PrintMessage(stderr, "zarph-issue: ", error);
     return ExitFaults;
   }
   return 0;
@@ -154,6 +178,8 @@ int Web(const std::vector<std::string>& args) {
       options.PageFolders = {args[++i]};
     } else if (args[i] == "--force") {
       options.Replace = true;
+    } else if (IsFollowLinks(args[i])) {
+      options.IssueLinks = Links::Follow;
     } else if (args[i].rfind("--", 0) == 0) {
       UsageError("unknown option \"" + args[i] + "\"");
     } else {
@@ -170,9 +196,9 @@ int Web(const std::vector<std::string>& args) {
   std::vector<std::string> warnings;
   std::string error;
   const bool published = PublishIssue(positional[0], positional[1], options, warnings, error);
-  for (const std::string& warning : warnings) std::fprintf(stderr, "zarph-issue: warning: %s\n", warning.c_str());
+  for (const std::string& warning : warnings) PrintMessage(stderr, "zarph-issue: warning: ", warning);
   if (!published) {
-    std::fprintf(stderr, "zarph-issue: %s\n", error.c_str());
+    PrintMessage(stderr, "zarph-issue: ", error);
     return ExitFaults;
   }
   return 0;
@@ -201,7 +227,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& failure) {
     // What the commands do not report themselves (memory running out, say) still ends with a
     // message and the status of a failure, not an abort.
-    std::fprintf(stderr, "zarph-issue: %s failed: %s\n", command.c_str(), failure.what());
+    PrintMessage(stderr, "zarph-issue: ", command + " failed: " + failure.what());
     return ExitFaults;
   }
   UsageError("unknown command \"" + command + "\"");

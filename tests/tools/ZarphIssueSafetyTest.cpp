@@ -71,6 +71,60 @@ std::map<std::string, std::string> Contents(const std::string& folder) {
   return files;
 }
 
+// Replaces the first `from` in the catalogue of `sources` with `to`; the number of its line.
+int EditCatalogue(const std::string& sources, const std::string& from, const std::string& to) {
+  std::string catalogue = ReadWholeFile(sources + "/catalogue.txt");
+  const size_t at = catalogue.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at == std::string::npos) return 0;
+  catalogue.replace(at, from.size(), to);
+  WriteText(sources + "/catalogue.txt", catalogue);
+  return int(std::count(catalogue.begin(), catalogue.begin() + long(at), '\n')) + 1;
+}
+
+// Moves `path` to `elsewhere` and puts a link to it in its place.
+void MoveAndLink(const std::string& path, const std::string& elsewhere, const std::string& target) {
+  fs::create_directories(fs::path(elsewhere).parent_path());
+  fs::rename(path, elsewhere);
+  fs::create_symlink(target, path);
+}
+
+// Whether `text` is UTF-8 in which nothing but a line end is a control character (C0, DEL or
+// C1); `why` says where it is not.
+bool OnlyPrintable(const std::string& text, std::string& why) {
+  for (size_t i = 0; i < text.size();) {
+    const auto c = uint8_t(text[i]);
+    const size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    bool valid = length > 0 && i + length <= text.size();
+    for (size_t k = 1; valid && k < length; ++k) valid = (uint8_t(text[i + k]) & 0xC0) == 0x80;
+    const bool control = (c < 0x20 && c != '\n') || c == 0x7F || (c == 0xC2 && valid && uint8_t(text[i + 1]) < 0xA0);
+    if (!valid || control) {
+      why = "byte " + std::to_string(i) + " (" + std::to_string(c) + ") of: " + text;
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// The bytes of a PNG file that is only a header: a picture of `width` x `height` grey pixels,
+// with no pixel data after it.
+std::string PngHeaderOnly(uint32_t width, uint32_t height) {
+  auto bigEndian = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  auto chunk = [&](const std::string& type, const std::string& data) {
+    uint32_t crc = 0xFFFFFFFF;  // CRC-32 of the type and the data, as PNG defines it
+    for (const char byte : type + data) {
+      crc ^= uint8_t(byte);
+      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (crc & 1 ? 0xEDB88320 : 0);
+    }
+    return bigEndian(uint32_t(data.size())) + type + data + bigEndian(~crc);
+  };
+  const std::string header = bigEndian(width) + bigEndian(height) + std::string{8, 0, 0, 0, 0};  // 8-bit grey
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", "") + chunk("IEND", "");
+}
+
 }  // namespace
 
 TEST(ZarphIssueSafety, CheckExtractAndWebRefuseWhatIsNotARegularFileOfItsSize) {
@@ -94,20 +148,26 @@ TEST(ZarphIssueSafety, CheckExtractAndWebRefuseWhatIsNotARegularFileOfItsSize) {
   for (const Hostile& h : hostiles) {
     Scratch scratch;
     Replace(scratch.Path("issue/") + h.File, h.Make);
+    // A link in the file's place is refused as a link; followed, what it leads to is refused.
+    const bool link = fs::is_symlink(scratch.Path("issue/") + h.File);
     for (const char* command : {"check", "extract", "web"}) {
-      const std::string what = std::string(command) + " with " + h.File + " " + h.Why;
-      const std::string issue = scratch.Path("issue");
-      std::vector<std::string> args = std::string(command) == "check" ? std::vector<std::string>{command, issue}
-                                                                        : scratch.Args(command, issue, scratch.Path("out"));
-      args.insert(args.begin(), ZARPH_ISSUE_TOOL);
-      rusage usage{};
-      const std::string log = scratch.Path("log");
-      const int status = RunProcess(args, {}, log, log, &usage);
-      const std::string output = ReadWholeFile(log);
-      EXPECT_EQ(status, 1) << what << ": " << output;
-      EXPECT_NE(output.find(std::string(h.File) + ": " + h.Why), std::string::npos) << what << ": " << output;
-      EXPECT_LT(usage.ru_maxrss, PeakMemoryLimitKilobytes) << what;
-      EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.Path("out")))) << what;
+      for (const bool follow : link ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+        const std::string why = link && !follow ? "a symbolic link, which is not followed" : h.Why;
+        const std::string what = std::string(command) + " with " + h.File + " " + h.Why + (follow ? ", followed" : "");
+        const std::string issue = scratch.Path("issue");
+        std::vector<std::string> args = std::string(command) == "check" ? std::vector<std::string>{command, issue}
+                                                                          : scratch.Args(command, issue, scratch.Path("out"));
+        if (follow) args.push_back("--follow-links");
+        args.insert(args.begin(), ZARPH_ISSUE_TOOL);
+        rusage usage{};
+        const std::string log = scratch.Path("log");
+        const int status = RunProcess(args, {}, log, log, &usage);
+        const std::string output = ReadWholeFile(log);
+        EXPECT_EQ(status, 1) << what << ": " << output;
+        EXPECT_NE(output.find(std::string(h.File) + ": " + why), std::string::npos) << what << ": " << output;
+        EXPECT_LT(usage.ru_maxrss, PeakMemoryLimitKilobytes) << what;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.Path("out")))) << what;
+      }
     }
   }
 }
@@ -262,5 +322,183 @@ TEST(ZarphIssueSafety, AFullDiskFailsNamingTheFileAndKeepsTheEarlierOutput) {
     EXPECT_NE(run.Output.find("No space left on device"), std::string::npos) << command << ": " << run.Output;
     EXPECT_EQ(Contents(out), before) << command;
     EXPECT_EQ(std::distance(fs::directory_iterator(device), fs::directory_iterator()), 1) << command;
+  }
+}
+
+// An issue's files linked to files elsewhere (a palette that is a link to a private file, a
+// titles file that is one to /etc/passwd): no command reads them through the link, and check
+// reports it; with --follow-links each command reads what they point to.
+TEST(ZarphIssueSafety, IssueFilesThatAreLinksAreReadOnlyWhenLinksAreFollowed) {
+  for (const char* file : {"ZARPH.002", "ZARPH.TTL", "ZARPH.TDF", "ZARPH.001"}) {
+    Scratch scratch;
+    const std::string issue = scratch.Path("issue"), out = scratch.Path("out"), moved = scratch.Path("elsewhere/") + file;
+    MoveAndLink(issue + "/" + file, moved, moved);
+    for (const char* command : {"check", "extract", "web"}) {
+      for (const bool follow : {false, true}) {
+        const std::string what = std::string(command) + " with " + file + " a link" + (follow ? ", followed" : "");
+        std::vector<std::string> args =
+            std::string(command) == "check" ? std::vector<std::string>{command, issue} : scratch.Args(command, issue, out);
+        if (follow) args.push_back("--follow-links");
+        const ToolRun run = Tool(args);
+        if (follow) {
+          EXPECT_EQ(run.ExitCode, 0) << what << ": " << run.Output;
+          if (std::string(command) == "web") {
+            EXPECT_EQ(ReadWholeFile(out + "/issue/" + file), ReadWholeFile(moved)) << what;
+          }
+        } else {
+          EXPECT_EQ(run.ExitCode, 1) << what << ": " << run.Output;
+          EXPECT_NE(run.Output.find(issue + "/" + file + ": a symbolic link, which is not followed"), std::string::npos)
+              << what << ": " << run.Output;
+          EXPECT_NE(run.Output.find("--follow-links"), std::string::npos) << what << ": " << run.Output;
+          EXPECT_FALSE(fs::exists(fs::symlink_status(out))) << what;
+        }
+        fs::remove_all(out);
+      }
+    }
+  }
+}
+
+// A folder swapped for a link while build runs leaves, at the moment a source is opened, a
+// link on the source's way: the open resolves the whole way beneath the sources folder in one
+// step, so every link on it is refused alike, one that leads out as one that stays inside.
+// --follow-links takes those that stay inside.
+TEST(ZarphIssueSafety, SourcesAreReadThroughNoLinkAndLinksFollowedStayInside) {
+  struct Way {
+    const char* What;
+    std::function<void(const Scratch&)> Make;
+    bool Inside;  // whether the link leads to a place inside the sources folder
+  };
+  const Way ways[] = {
+      {"the source a link to a file beside it", [](const Scratch& s) {
+         MoveAndLink(s.Path("sources/articles/tdf000.txt"), s.Path("sources/kept/tdf000.txt"), "../kept/tdf000.txt");
+       }, true},
+      {"a folder on the way a link to one inside", [](const Scratch& s) {
+         MoveAndLink(s.Path("sources/articles"), s.Path("sources/texts"), "texts");
+       }, true},
+      {"a folder on the way swapped for a link out", [](const Scratch& s) {
+         MoveAndLink(s.Path("sources/articles"), s.Path("outside/articles"), s.Path("outside/articles"));
+       }, false},
+      {"the catalogue a link to one inside", [](const Scratch& s) {
+         MoveAndLink(s.Path("sources/catalogue.txt"), s.Path("sources/kept/catalogue.txt"), "kept/catalogue.txt");
+       }, true},
+  };
+  for (const Way& w : ways) {
+    Scratch scratch;
+    const std::string sources = scratch.Sources(), out = scratch.Path("out");
+    w.Make(scratch);
+    const ToolRun refused = Tool({"build", sources, out});
+    EXPECT_EQ(refused.ExitCode, 1) << w.What << ": " << refused.Output;
+    EXPECT_NE(refused.Output.find("symbolic link"), std::string::npos) << w.What << ": " << refused.Output;
+    EXPECT_NE(refused.Output.find("which is not followed"), std::string::npos) << w.What << ": " << refused.Output;
+    EXPECT_NE(refused.Output.find("--follow-links"), std::string::npos) << w.What << ": " << refused.Output;
+    EXPECT_FALSE(fs::exists(out)) << w.What;
+
+    const ToolRun followed = Tool({"build", sources, out, "--follow-links"});
+    EXPECT_EQ(followed.ExitCode, w.Inside ? 0 : 1) << w.What << ": " << followed.Output;
+    if (!w.Inside) {
+      EXPECT_NE(followed.Output.find("leads out of " + sources), std::string::npos) << w.What << ": " << followed.Output;
+      EXPECT_FALSE(fs::exists(out)) << w.What;
+    }
+  }
+}
+
+// A source that is there but cannot be opened is named with what the system said, not as
+// missing.
+TEST(ZarphIssueSafety, ASourceThatCannotBeOpenedSaysWhyRatherThanMissing) {
+  struct Unopenable {
+    const char* What;
+    std::string Source;
+    const char* Option;
+    const char* Why;
+  };
+  const std::string tooLong = "articles/" + std::string(300, 'a') + ".txt";
+  const Unopenable cases[] = {
+      {"a link loop, followed", "articles/loop.txt", "--follow-links", "Too many levels of symbolic links"},
+      {"a link loop, outside allowed", "articles/loop.txt", "--allow-outside-sources", "Too many levels of symbolic links"},
+      {"a name too long", tooLong, nullptr, "File name too long"},
+      {"a name too long, outside allowed", tooLong, "--allow-outside-sources", "File name too long"},
+      {"a file on the way", "articles/tdf001.txt/tdf000.txt", nullptr, "Not a directory"},
+  };
+  for (const Unopenable& c : cases) {
+    Scratch scratch;
+    const std::string sources = scratch.Sources();
+    fs::create_symlink("loop.txt", sources + "/articles/loop.txt");
+    const int line = EditCatalogue(sources, "| articles/tdf000.txt", "| " + c.Source);
+    std::vector<std::string> args = {"build", sources, scratch.Path("out")};
+    if (c.Option) args.push_back(c.Option);
+    const ToolRun run = Tool(args);
+    EXPECT_EQ(run.ExitCode, 1) << c.What << ": " << run.Output;
+    EXPECT_NE(run.Output.find("catalogue line " + std::to_string(line) + " "), std::string::npos) << c.What << ": " << run.Output;
+    EXPECT_NE(run.Output.find(c.Why), std::string::npos) << c.What << ": " << run.Output;
+    EXPECT_EQ(run.Output.find("missing"), std::string::npos) << c.What << ": " << run.Output;
+  }
+}
+
+// Names and texts from outside reach the terminal escaped: a titles file that would set the
+// clipboard (OSC 52), retitle the window (OSC 0) and clear the screen (CSI 2J); a catalogue's
+// file and source with control characters, a C1 control and invalid UTF-8; a name in OUTDIR
+// with a line end in it.
+TEST(ZarphIssueSafety, OutsideTextInMessagesIsShownEscaped) {
+  struct Hostile {
+    const char* What;
+    const char* Command;
+    std::function<void(const Scratch&, const std::string& in)> Plant;
+    const char* Shown;
+  };
+  const Hostile hostiles[] = {
+      {"a titles file's line", "check", [](const Scratch&, const std::string& in) {
+         WriteText(in + "/ZARPH.TTL", "ZARPH TITLES 1\r\n\x1b]52;c;aGk=\x07\x1b]0;owned\x07\x1b[2J 1 Title\r\n");
+       }, "\\x1b]52;c;aGk=\\x07\\x1b]0;owned\\x07\\x1b[2J record 1 is in no menu"},
+      {"a catalogue's file", "build", [](const Scratch&, const std::string& in) {
+         EditCatalogue(in, "ZARPH.TDF 0 |", "\x1b]0;owned\x07 0 |");
+       }, "unknown file \"\\x1b]0;owned\\x07\""},
+      {"a catalogue's source", "build", [](const Scratch&, const std::string& in) {
+         EditCatalogue(in, "| articles/tdf000.txt", "| articles/new\rline\xc2\x9b" "2J\xff\\.txt");
+       }, "articles/new\\rline\\u009b2J\\xff\\\\.txt"},
+      {"a name in OUTDIR", "build", [](const Scratch& s, const std::string&) {
+         fs::create_directory(s.Path("out"));
+         WriteText(s.Path("out/notes\x1b[2J\n\x7f.txt"), "mine\n");
+       }, "notes\\x1b[2J\\n\\x7f.txt (a file)"},
+  };
+  for (const Hostile& h : hostiles) {
+    Scratch scratch;
+    const std::string in = scratch.Input(h.Command);
+    h.Plant(scratch, in);
+    const ToolRun run = Tool(std::string(h.Command) == "check" ? std::vector<std::string>{h.Command, in}
+                                                              : scratch.Args(h.Command, in, scratch.Path("out")));
+    EXPECT_EQ(run.ExitCode, 1) << h.What << ": " << run.Output;
+    EXPECT_NE(run.Output.find(h.Shown), std::string::npos) << h.What << ": " << run.Output;
+    std::string why;
+    EXPECT_TRUE(OnlyPrintable(run.Output, why)) << h.What << ": " << why;
+  }
+}
+
+// A PNG's header gives its sides: a picture of 16384 x 16384 in a file of a few bytes is
+// refused from its header, before anything is allocated for its pixels, and where memory is
+// limited the message names the source rather than the allocator's failure.
+TEST(ZarphIssueSafety, AHugePictureIsRefusedFromItsHeaderBeforeAnythingIsAllocated) {
+  // Far above what a build needs (some 11 MB), far below what the picture's pixels would take.
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit;  // the sanitizer's shadow memory takes no address space limit
+#else
+  const std::string limit = "ulimit -v 262144; ";
+#endif
+  for (const char* source : {"| pictures/vdf0.png", "| intro.png"}) {
+    Scratch scratch;
+    const std::string sources = scratch.Sources();
+    WriteText(sources + "/huge.png", PngHeaderOnly(16384, 16384));
+    const int line = EditCatalogue(sources, source, "| huge.png");
+    const std::vector<std::string> args = {"sh", "-c", limit + "exec \"$0\" \"$@\"", ZARPH_ISSUE_TOOL, "build", sources,
+                                           scratch.Path("out")};
+    rusage usage{};
+    const std::string log = scratch.Path("log");
+    const int status = RunProcess(args, {}, log, log, &usage);
+    const std::string output = ReadWholeFile(log);
+    EXPECT_EQ(status, 1) << source << ": " << output;
+    EXPECT_NE(output.find("catalogue line " + std::to_string(line) + " "), std::string::npos) << source << ": " << output;
+    EXPECT_NE(output.find("huge.png): the picture is 16384 x 16384; pictures are 320 x 200"), std::string::npos)
+        << source << ": " << output;
+    EXPECT_EQ(output.find("alloc"), std::string::npos) << source << ": " << output;
+    EXPECT_LT(usage.ru_maxrss, PeakMemoryLimitKilobytes) << source;
   }
 }

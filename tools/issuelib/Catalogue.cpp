@@ -73,11 +73,14 @@ bool ParseCatalogue(const std::string& text, Catalogue& catalogue, std::string& 
   return true;
 }
 
-bool ReadCatalogue(const std::string& path, Catalogue& catalogue, std::string& error) {
+bool ReadCatalogue(const std::string& path, Links links, Catalogue& catalogue, std::string& error) {
   std::string text;
-  if (!ReadInputFile(path, MaxTextSourceBytes, "a catalogue", text, error)) {
-    error = "cannot read the catalogue " + error +
-            "; SOURCES must be the folder that holds the issue's catalogue.txt (see man 1 zarph-issue)";
+  InputFile file;
+  if (!file.Open(path, links, MaxTextSourceBytes, "a catalogue", error) || !file.ReadRest(text, error)) {
+    error = "cannot read the catalogue " + error;
+    if (file.Failure() != OpenFailure::Link) {
+      error += "; SOURCES must be the folder that holds the issue's catalogue.txt (see man 1 zarph-issue)";
+    }
     return false;
   }
   if (!ParseCatalogue(text, catalogue, error)) {

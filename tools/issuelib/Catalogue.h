@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "issuelib/InputFile.h"
+
 // A record number is one byte, in the catalogue as in the menus' tables.
 constexpr int MaxArchiveRecords = 256;
 
@@ -35,6 +37,7 @@ struct Catalogue {
   const CatalogueEntry* Find(const std::string& file, int record) const;
 };
 
-// False with `error` naming the line and what is wrong.
-bool ReadCatalogue(const std::string& path, Catalogue& catalogue, std::string& error);
+// False with `error` naming the line and what is wrong, or why the file cannot be read
+// (`links`: whether it may be a symbolic link).
+bool ReadCatalogue(const std::string& path, Links links, Catalogue& catalogue, std::string& error);
 bool ParseCatalogue(const std::string& text, Catalogue& catalogue, std::string& error);

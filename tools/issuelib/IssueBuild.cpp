@@ -1,6 +1,8 @@
 #include "issuelib/IssueBuild.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <span>
 
 #include "display/DacLevels.h"
@@ -20,6 +23,7 @@
 #include "issuelib/IssueWarnings.h"
 #include "issuelib/OutputFolder.h"
 #include "issuelib/PngFiles.h"
+#include "issuelib/ShownText.h"
 #include "issuelib/TitlesFile.h"
 
 namespace fs = std::filesystem;
@@ -31,7 +35,25 @@ constexpr int PictureWidth = 320, PictureHeight = 200;
 struct Builder {
   std::vector<std::string> SourceDirectories;  // the catalogue's folder first
   bool AllowOutside = false;
+  Links FollowLinks = Links::Refuse;
   std::string Error;
+
+  Builder() = default;
+  Builder(const Builder&) = delete;
+  Builder& operator=(const Builder&) = delete;
+  ~Builder() {
+    for (const int fd : folders_) {
+      if (fd >= 0) close(fd);
+    }
+  }
+
+  // Holds each source folder open from the start, so that every source is opened beneath
+  // the folder the build began with; one that is not there holds no source.
+  void OpenFolders() {
+    for (const std::string& dir : SourceDirectories) {
+      folders_.push_back(open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+  }
 
   // "catalogue line N (FILE RECORD, SOURCE): ", which begins every fault and warning of one entry.
   static std::string Where(const CatalogueEntry& entry) {
@@ -44,22 +66,36 @@ struct Builder {
     return false;
   }
 
-  // The source's path, resolved: relative to the catalogue's folder, else to a further source
-  // folder, and inside the folder it is found in.
-  bool Find(const CatalogueEntry& entry, std::string& path) {
+  // The source, opened where it is found: relative to the catalogue's folder, else to a
+  // further source folder, and inside the folder it is found in. The path is resolved and
+  // opened in one step beneath the folder, so that no folder swapped for a link meanwhile can
+  // lead the open out of it: a link on the way is refused as any link is.
+  bool Open(const CatalogueEntry& entry, int64_t maxBytes, const std::string& what, InputFile& file) {
     const fs::path source(entry.Source);
-    if (source.is_absolute() && !AllowOutside) {
-      return Fail(entry, "an absolute path; name a source relative to the catalogue's folder, or give "
-                         "--allow-outside-sources");
-    }
-    for (const std::string& dir : SourceDirectories) {
-      path = ResolvedPath((fs::path(dir) / source).string());
-      if (path.empty()) continue;
-      if (!AllowOutside && !PathWithin(path, ResolvedPath(dir))) {
-        return Fail(entry, "the source leads out of " + dir + " (to " + path +
-                               "); keep sources inside their folder, or give --allow-outside-sources");
+    std::string why;
+    if (source.is_absolute()) {
+      if (!AllowOutside) {
+        return Fail(entry, "an absolute path; name a source relative to the catalogue's folder, or give "
+                           "--allow-outside-sources");
       }
-      return true;
+      return file.Open(entry.Source, maxBytes, what, why) || Fail(entry, why);
+    }
+    for (size_t i = 0; i < SourceDirectories.size(); ++i) {
+      const std::string& dir = SourceDirectories[i];
+      const std::string shown = (fs::path(dir) / source).string();
+      const bool opened = AllowOutside ? file.Open(shown, maxBytes, what, why)
+                                       : folders_[i] >= 0 && file.OpenBeneath(folders_[i], entry.Source, shown,
+                                                                              FollowLinks, maxBytes, what, why);
+      if (opened) return true;
+      if ((!AllowOutside && folders_[i] < 0) || file.Failure() == OpenFailure::Missing) continue;
+      if (file.Failure() == OpenFailure::LeadsOut) {
+        return Fail(entry, "the source leads out of " + dir +
+                               "; keep sources inside their folder, or give --allow-outside-sources");
+      }
+      if (file.Failure() == OpenFailure::Link) {
+        return Fail(entry, why + " (for a link that stays inside " + dir + "), or --allow-outside-sources");
+      }
+      return Fail(entry, why);
     }
     return Fail(entry, NotFound());
   }
@@ -73,21 +109,24 @@ struct Builder {
 
   bool Read(const CatalogueEntry& entry, std::string& bytes, int64_t maxBytes = MaxTextSourceBytes,
             const std::string& what = "any source of its kind") {
-    std::string path, why;
-    if (!Find(entry, path)) return false;
-    if (!ReadInputFile(path, maxBytes, what, bytes, why)) return Fail(entry, why);
+    InputFile file;
+    std::string why;
+    if (!Open(entry, maxBytes, what, file)) return false;
+    if (!file.ReadRest(bytes, why)) return Fail(entry, why);
     return true;
   }
 
   bool Picture(const CatalogueEntry& entry, const Palette& palette, std::vector<uint8_t>& pixels) {
-    std::string path;
-    if (!Find(entry, path)) return false;
+    // No size bound on the file: libpng reads it as a stream, and its header's sides are
+    // checked before anything is decoded.
+    InputFile file;
+    if (!Open(entry, INT64_MAX, "a picture", file)) return false;
     PngPicture png;
     std::string why;
-    if (!ReadPng(path, png, why)) return Fail(entry, why);
-    if (png.Width != PictureWidth || png.Height != PictureHeight) {
-      return Fail(entry, "the picture is " + std::to_string(png.Width) + " x " + std::to_string(png.Height) +
-                             "; pictures are 320 x 200");
+    try {
+      if (!ReadPng(file, PictureWidth, PictureHeight, png, why)) return Fail(entry, why);
+    } catch (const std::bad_alloc&) {
+      return Fail(entry, "not enough memory to decode the picture");
     }
     // A picture drawn in the issue's own palette keeps its indexes, even where two entries
     // share a colour; any other is mapped to the nearest colours.
@@ -106,7 +145,7 @@ struct Builder {
     std::vector<std::string> warnings;
     if (!(ansi ? ImportAnsi(bytes, lines, warnings, why) : ImportArticleText(bytes, lines, why))) return Fail(entry, why);
     if (!ansi) warnings = ArticleWidthWarnings(lines);
-    for (const std::string& w : warnings) std::fprintf(stderr, "zarph-issue: warning: %s\n", (Where(entry) + w).c_str());
+    for (const std::string& w : warnings) PrintMessage(stderr, "zarph-issue: warning: ", Where(entry) + w);
     return true;
   }
 
@@ -124,6 +163,9 @@ struct Builder {
     }
     return true;
   }
+
+ private:
+  std::vector<int> folders_;  // SourceDirectories' descriptors, -1 where one is not there
 };
 
 bool WriteFile(OutputFolder& out, const std::string& name, const std::vector<uint8_t>& bytes, std::string& error) {
@@ -189,11 +231,15 @@ bool BuildIssue(const std::string& sources, const std::string& output, const Bui
                 std::string& error) {
   Catalogue catalogue;
   const fs::path cataloguePath = fs::path(sources) / "catalogue.txt";
-  if (!ReadCatalogue(cataloguePath.string(), catalogue, error)) return false;
+  if (!ReadCatalogue(cataloguePath.string(), options.FollowLinks ? Links::Follow : Links::Refuse, catalogue, error)) {
+    return false;
+  }
   Builder builder;
   builder.SourceDirectories.push_back(sources);
   builder.SourceDirectories.insert(builder.SourceDirectories.end(), options.MoreSources.begin(), options.MoreSources.end());
   builder.AllowOutside = options.AllowOutsideSources;
+  builder.FollowLinks = options.FollowLinks ? Links::Follow : Links::Refuse;
+  builder.OpenFolders();
 
   auto single = [&](const char* file) -> const CatalogueEntry* {
     const CatalogueEntry* e = catalogue.Find(file, 0);

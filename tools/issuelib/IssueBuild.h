@@ -10,9 +10,11 @@ struct BuildOptions {
   std::vector<std::string> MoreSources;
   bool Replace = false;              // OUTDIR may hold anything; it is replaced whole
   bool AllowOutsideSources = false;  // a source may be an absolute path or lead out of its folder
+  bool FollowLinks = false;          // the catalogue and sources may be symbolic links that stay inside
 };
 
-// A source resolves inside the folder it is found in, unless the options allow otherwise.
+// A source resolves inside the folder it is found in, through no symbolic link, unless the
+// options allow otherwise.
 // The catalogue must list every record the menus show, and the issue made must pass
 // CheckIssue. The output is written as OutputFolder writes: all of it, or nothing.
 bool BuildIssue(const std::string& sources, const std::string& output, const BuildOptions& options,

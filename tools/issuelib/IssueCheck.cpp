@@ -21,6 +21,7 @@ constexpr int PcxWidth = 320, PcxHeight = 200;
 
 struct Checker {
   std::string Directory;
+  Links FileLinks = Links::Refuse;
   std::vector<std::string> Faults;
   // The titles of the content archives' records, by archive, for the titles file's check.
   std::map<std::string, std::vector<std::string>, std::less<>> RecordTitles;
@@ -35,7 +36,7 @@ struct Checker {
       return false;
     }
     std::string why;
-    if (!file.Open(path, maxBytes, what, why)) {
+    if (!file.Open(path, FileLinks, maxBytes, what, why)) {
       Fault(why);
       return false;
     }
@@ -199,8 +200,8 @@ struct Checker {
 
 }  // namespace
 
-std::vector<std::string> CheckIssue(const std::string& directory) {
-  Checker checker{directory, {}, {}};
+std::vector<std::string> CheckIssue(const std::string& directory, Links links) {
+  Checker checker{directory, links, {}, {}};
   struct stat info {};
   if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     return {directory + ": not a directory"};

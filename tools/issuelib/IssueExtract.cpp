@@ -33,6 +33,7 @@ constexpr uint32_t WavHeaderRest = 36;  // the header's bytes after the RIFF siz
 // A RIFF size is 32 bits: a song longer than that holds (hours) is cut there.
 constexpr uint32_t MaxWavFrames = (UINT32_MAX - WavHeaderRest) / WavFrameBytes;
 constexpr size_t WavChunkFrames = 1 << 14;  // rendered and written a piece at a time
+constexpr const char* IntroName = "ZARPH.001";
 
 // The names extract gives what it writes: an OUTDIR holding only these is an earlier extract's.
 bool ExtractWrites(const std::string& folder, const std::string& name, bool isFolder) {
@@ -86,6 +87,7 @@ struct Machinery {
 
 struct Extractor {
   fs::path In;
+  Links FileLinks = Links::Refuse;
   OutputFolder Out;
   std::string Error;
   std::string Catalogue = "# Extracted by zarph-issue.\n# FILE RECORD | TITLE | AUTHOR | SOURCE\n";
@@ -95,7 +97,7 @@ struct Extractor {
   // it can be.
   bool Open(const char* file, int64_t maxBytes, const std::string& what, InputFile& input) {
     const std::string found = FindIssueFile(In.string(), file);
-    if (input.Open(found.empty() ? (In / file).string() : found, maxBytes, what, Error)) return true;
+    if (input.Open(found.empty() ? (In / file).string() : found, FileLinks, maxBytes, what, Error)) return true;
     Error += "; " + MissingAdvice();
     return false;
   }
@@ -137,19 +139,24 @@ struct Extractor {
     return true;
   }
 
-  // The pictures' titles live only in the titles file, when the issue has one; the articles'
-  // and screens' come from their records, which the titles file repeats.
-  bool PictureTitles(IssueTitleList& titles) {
-    std::string bytes, ignored;
+  // The pictures' titles live only in the titles file, when the issue has a whole one (else
+  // `titled` is false); the articles' and screens' come from their records, which the titles
+  // file repeats. A link in its place is refused as any file's is.
+  bool PictureTitles(IssueTitleList& titles, bool& titled) {
+    std::string bytes, why;
     const std::string path = FindIssueFile(In.string(), std::string(TitlesFileName));
-    if (path.empty()) return false;
-    return ReadInputFile(path, TitlesBound.MaxBytes, TitlesBound.What, bytes, ignored) &&
-           ParseIssueTitles(bytes, titles);
+    InputFile input;
+    titled = !path.empty() && input.Open(path, FileLinks, TitlesBound.MaxBytes, TitlesBound.What, why) &&
+             input.ReadRest(bytes, why) && ParseIssueTitles(bytes, titles);
+    if (input.Failure() != OpenFailure::Link) return true;
+    Error = why;
+    return false;
   }
 
   bool Pictures() {
     IssueTitleList titles;
-    const bool titled = PictureTitles(titles);
+    bool titled = false;
+    if (!PictureTitles(titles, titled)) return false;
     InputFile input;
     if (!Open("ZARPH.VDF", PictureArchiveBound.MaxBytes, PictureArchiveBound.What, input)) return false;
     if (!Out.MakeFolder("pictures", Error)) return false;
@@ -169,13 +176,20 @@ struct Extractor {
     return true;
   }
 
-  // The intro decoded by the reader's own loader, shown in the palette file's colours.
+  // The intro decoded by the reader's own loader, shown in the palette file's colours. The
+  // loader reads the bytes opened here, held in memory, and not the file again by its name.
   bool Intro() {
     InputFile input;
-    if (!Open("ZARPH.001", IntroBound.MaxBytes, IntroBound.What, input)) return false;
+    std::string bytes;
+    if (!Open("ZARPH.001", IntroBound.MaxBytes, IntroBound.What, input) || !input.ReadRest(bytes, Error)) return false;
+    const MemoryFolder intro{{IntroName, std::move(bytes)}};
+    struct Held {
+      explicit Held(const MemoryFolder& folder) { SetMemoryFolder(&folder); }
+      ~Held() { SetMemoryFolder(nullptr); }
+    } held(intro);
     EnterGraphicsMode(1);
     try {
-      LoadPicture("ZARPH.001");
+      LoadPicture(IntroName);
     } catch (const ProgramExit&) {
     }
     const uint8_t* screen = MemBlock(GraphicsSegment, 0, PictureFrameSize);
@@ -218,8 +232,9 @@ struct Extractor {
 
 }  // namespace
 
-bool ExtractIssue(const std::string& directory, const std::string& output, bool replace, std::string& error) {
-  Extractor x{directory, {}, {}};
+bool ExtractIssue(const std::string& directory, const std::string& output, bool replace, Links links,
+                  std::string& error) {
+  Extractor x{directory, links, {}, {}};
   if (!x.Out.Begin(output, ExtractWrites, replace, {directory}, error)) return false;
   Machinery machine(directory);
   const bool extracted = x.ReadPalette() && x.Archive("ZARPH.TDF", "tdf", false) && x.Archive("ZARPH.ADF", "adf", true) &&

@@ -6,6 +6,10 @@
 
 #include <string>
 
+#include "issuelib/InputFile.h"
+
 // The output is written as OutputFolder writes: all of it, or nothing; `replace` lets OUTDIR
-// hold anything, and replaces it whole.
-bool ExtractIssue(const std::string& directory, const std::string& output, bool replace, std::string& error);
+// hold anything, and replaces it whole. The issue's files that are symbolic links are refused
+// unless `links` says to follow them.
+bool ExtractIssue(const std::string& directory, const std::string& output, bool replace, Links links,
+                  std::string& error);

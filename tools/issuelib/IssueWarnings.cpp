@@ -14,11 +14,11 @@ namespace {
 // case) and read one at a time, as check reads it. Nothing when it is not a regular file of an
 // archive's size: check reports that as a fault of its own.
 template <typename Each>
-void ForEachRecord(const std::string& directory, const std::string& name, Each each) {
+void ForEachRecord(const std::string& directory, Links links, const std::string& name, Each each) {
   const std::string path = FindIssueFile(directory, name);
   InputFile file;
   std::string error;
-  if (path.empty() || !file.Open(path, ContentArchiveBound.MaxBytes, ContentArchiveBound.What, error)) return;
+  if (path.empty() || !file.Open(path, links, ContentArchiveBound.MaxBytes, ContentArchiveBound.What, error)) return;
   std::vector<uint8_t> bytes(ContentRecordSize);
   for (size_t r = 0; r < size_t(file.Size()) / ContentRecordSize; ++r) {
     if (!file.Read(bytes.data(), bytes.size(), error)) return;
@@ -44,16 +44,16 @@ std::vector<std::string> ArticleWidthWarnings(const std::vector<std::string>& li
   return warnings;
 }
 
-std::vector<std::string> IssueWarnings(const std::string& directory) {
+std::vector<std::string> IssueWarnings(const std::string& directory, Links links) {
   std::vector<std::string> warnings;
-  ForEachRecord(directory, std::string(ArticleFileName), [&](size_t r, const ContentRecord& record) {
+  ForEachRecord(directory, links, std::string(ArticleFileName), [&](size_t r, const ContentRecord& record) {
     std::vector<std::string> lines;
     for (int i = 0; i < UsedLines(record); ++i) lines.emplace_back(record.Lines[size_t(i)].View());
     for (const std::string& w : ArticleWidthWarnings(lines)) {
       warnings.push_back(std::string(ArticleFileName) + " record " + std::to_string(r) + ": " + w);
     }
   });
-  ForEachRecord(directory, std::string(AnsiFileName), [&](size_t r, const ContentRecord& record) {
+  ForEachRecord(directory, links, std::string(AnsiFileName), [&](size_t r, const ContentRecord& record) {
     for (const std::string& w : ScreenRecordNotes(record)) {
       warnings.push_back(std::string(AnsiFileName) + " record " + std::to_string(r) + ": " + w);
     }

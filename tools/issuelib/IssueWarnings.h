@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "issuelib/InputFile.h"
 #include "viewers/ArticleReader.h"
 #include "viewers/Records.h"
 
@@ -21,5 +22,6 @@ constexpr int LongestArticleLine = ArticleTextWidth - 1;  // 72
 std::vector<std::string> ArticleWidthWarnings(const std::vector<std::string>& lines);
 
 // The warnings of an issue's archives, as far as their records tell: article lines longer
-// than LongestArticleLine, and what each screen's show does (ScreenRecordNotes).
-std::vector<std::string> IssueWarnings(const std::string& directory);
+// than LongestArticleLine, and what each screen's show does (ScreenRecordNotes). An archive
+// that is a symbolic link is read only when `links` says to follow it.
+std::vector<std::string> IssueWarnings(const std::string& directory, Links links);

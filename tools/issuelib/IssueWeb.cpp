@@ -184,7 +184,7 @@ struct Publisher {
       }
       const std::string name = found.substr(found.rfind('/') + 1);
       Input input{std::string(IssueFolder) + "/" + name};
-      if (!input.File->Open(found, file.Bound.MaxBytes, file.Bound.What, Error)) return false;
+      if (!input.File->Open(found, Options.IssueLinks, file.Bound.MaxBytes, file.Bound.What, Error)) return false;
       IssueNames.push_back(name);
       if (file.Name == ModuleFileName) {
         ModulePublished = name;

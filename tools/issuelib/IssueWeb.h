@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "issuelib/InputFile.h"
 #include "issuelib/MusicStems.h"
 
 // The four files of the page, copied from its folder as they are.
@@ -17,6 +18,7 @@ struct WebOptions {
   // are the build tree's and the installed one).
   std::vector<std::string> PageFolders;
   bool Replace = false;  // --force, as for build and extract
+  Links IssueLinks = Links::Refuse;  // whether the issue's files may be symbolic links, followed
   double MaxMusicSeconds = MaxStemSeconds;
 };
 

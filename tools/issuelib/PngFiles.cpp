@@ -16,17 +16,10 @@ namespace {
 constexpr png_uint_32 MaxSide = 16384;  // larger is no picture for a 320 x 200 screen
 constexpr size_t RgbaBytes = 4;
 
-}  // namespace
-
-bool ReadPng(const std::string& path, PngPicture& picture, std::string& error) {
-  // No size bound: libpng reads the file as a stream, and the picture's sides bound what it
-  // holds.
-  InputFile input;
-  std::string why;
-  if (!input.Open(path, INT64_MAX, "a picture", why)) {
-    error = "cannot read " + why;
-    return false;
-  }
+// The picture of `input`; with `width` above 0, only one of `width` x `height`, checked in
+// its header before anything is decoded or allocated.
+bool DecodePng(InputFile& input, int width, int height, PngPicture& picture, std::string& error) {
+  const std::string path = input.Path();
   const int descriptor = input.Release();
   const FileHandle file(fdopen(descriptor, "rb"));
   if (!file) {
@@ -40,6 +33,11 @@ bool ReadPng(const std::string& path, PngPicture& picture, std::string& error) {
     return false;
   };
   if (png_image_begin_read_from_stdio(image.Get(), file.get()) == 0) return unreadable(image.Message());
+  if (width > 0 && (image->width != png_uint_32(width) || image->height != png_uint_32(height))) {
+    error = "the picture is " + std::to_string(image->width) + " x " + std::to_string(image->height) +
+            "; pictures are " + std::to_string(width) + " x " + std::to_string(height);
+    return false;
+  }
   if (image->width > MaxSide || image->height > MaxSide) return unreadable("picture too large");
   // A 16-bit picture without gamma chunks is taken as the sRGB that 8-bit ones are, not as
   // linear light, so that its colours are read as the painter saw them.
@@ -77,6 +75,24 @@ bool ReadPng(const std::string& path, PngPicture& picture, std::string& error) {
   }
   picture = std::move(result);
   return true;
+}
+
+}  // namespace
+
+bool ReadPng(const std::string& path, PngPicture& picture, std::string& error) {
+  // No size bound: libpng reads the file as a stream, and the picture's sides bound what it
+  // holds.
+  InputFile input;
+  std::string why;
+  if (!input.Open(path, INT64_MAX, "a picture", why)) {
+    error = "cannot read " + why;
+    return false;
+  }
+  return DecodePng(input, 0, 0, picture, error);
+}
+
+bool ReadPng(InputFile& input, int width, int height, PngPicture& picture, std::string& error) {
+  return DecodePng(input, width, height, picture, error);
 }
 
 namespace {

@@ -17,7 +17,13 @@ struct PngPicture {
   std::vector<std::array<uint8_t, 3>> Rgb;           // every pixel's colour, always filled
 };
 
+class InputFile;
+
 bool ReadPng(const std::string& path, PngPicture& picture, std::string& error);
+// The picture of a file opened for it, only when it is `width` x `height`: its sides are
+// checked in its header before anything is decoded, so that no picture makes the reader
+// allocate more than that size holds.
+bool ReadPng(InputFile& input, int width, int height, PngPicture& picture, std::string& error);
 // The same pictures as the bytes of a PNG file, for a writer that creates its files itself:
 // indexed in a palette, or 8-bit RGB (three bytes a pixel).
 bool EncodeIndexedPng(int width, int height, const std::vector<uint8_t>& pixels, const Palette& palette,
