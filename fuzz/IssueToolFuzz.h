@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "issuelib/Catalogue.h"
+#include "issuelib/InputFile.h"
 #include "issuelib/IssueCheck.h"
 #include "issuelib/PngFiles.h"
 #include "issuelib/TitlesFile.h"
@@ -32,6 +33,8 @@ enum class Reader : uint8_t { Catalogue, IssueFolder, PngSource, Count };
 constexpr std::array<const char*, 7> IssueFiles = {"ZARPH.TDF", "ZARPH.ADF", "ZARPH.VDF", "ZARPH.001",
                                                    "ZARPH.002", "ZARPH.003", "ZARPH.TTL"};
 constexpr const char* PngSourceName = "source.png";
+// The sides build wants of a picture source: the picture mode's.
+constexpr int PictureWidth = 320, PictureHeight = 200;
 
 // A folder for the run, in memory where the system has one, holding the sample issue; each
 // input writes its file there and puts the sample's back after. Removed at the run's end.
@@ -114,9 +117,13 @@ inline void RunInput(const uint8_t* data, size_t size) {
     }
     case Reader::PngSource: {
       ScratchIssueFolder& folder = ScratchIssueFolder::Get();
+      // As build decodes a picture: a stream of any length, its sides checked in its header.
       folder.WithFile(PngSourceName, rest, [&] {
+        InputFile file;
         PngPicture picture;
-        ReadPng(folder.Path() + "/" + PngSourceName, picture, error);
+        if (file.Open(folder.Path() + "/" + PngSourceName, INT64_MAX, "a picture", error)) {
+          ReadPng(file, PictureWidth, PictureHeight, picture, error);
+        }
       });
       return;
     }
