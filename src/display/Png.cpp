@@ -1,5 +1,6 @@
 #include "display/Png.h"
 
+#include "display/OutputFile.h"
 #include "display/PngImage.h"
 
 namespace {
@@ -19,11 +20,12 @@ bool WriteFramePng(const std::string& path, const Frame& frame, std::string& err
   image->width = png_uint_32(frame.Width);
   image->height = png_uint_32(frame.Height);
   image->format = PNG_FORMAT_RGB;
-  if (png_image_write_to_file(image.Get(), path.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
-    error = "cannot write the picture " + path + ": " + image.Message();
+  std::string bytes;
+  if (!EncodePngImage(image, rgb.data(), nullptr, bytes, error)) {
+    error = "cannot write the picture " + path + ": " + error;
     return false;
   }
-  return true;
+  return WriteOutputFile(path, "the picture", bytes, error);
 }
 
 bool ReadFramePng(const std::string& path, Frame& frame, std::string& error) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "display/DacLevels.h"
+#include "display/OutputFile.h"
 #include "display/PngImage.h"
 #include "issuelib/InputFile.h"
 #include "pc/FileHandle.h"
@@ -89,17 +90,8 @@ std::vector<uint8_t> ShownColours(const Palette& palette) {
 }
 
 bool EncodePng(PngImage& image, const void* pixels, const void* colourMap, std::string& bytes, std::string& error) {
-  png_alloc_size_t size = 0;
-  // The first call gives the size, the second writes.
-  if (png_image_write_to_memory(image.Get(), nullptr, &size, 0, pixels, 0, colourMap) != 0) {
-    std::string out(size, '\0');
-    if (png_image_write_to_memory(image.Get(), out.data(), &size, 0, pixels, 0, colourMap) != 0) {
-      out.resize(size);
-      bytes = std::move(out);
-      return true;
-    }
-  }
-  error = "cannot make a PNG picture: " + image.Message();
+  if (EncodePngImage(image, pixels, colourMap, bytes, error)) return true;
+  error = "cannot make a PNG picture: " + error;
   return false;
 }
 
@@ -131,13 +123,10 @@ bool EncodeRgbPng(int width, int height, const std::vector<uint8_t>& rgb, std::s
 
 bool WriteIndexedPng(const std::string& path, int width, int height, const std::vector<uint8_t>& pixels,
                      const Palette& palette, std::string& error) {
-  const std::vector<uint8_t> colourMap = ShownColours(palette);
-  PngImage image;
-  DescribeIndexed(image, width, height);
-  // libpng opens the file, and checks its flush and close; a file it could not finish is removed.
-  if (png_image_write_to_file(image.Get(), path.c_str(), 0, pixels.data(), 0, colourMap.data()) == 0) {
-    error = "cannot write " + path + ": " + image.Message();
+  std::string bytes;
+  if (!EncodeIndexedPng(width, height, pixels, palette, bytes, error)) {
+    error = "cannot write " + path + ": " + error;
     return false;
   }
-  return true;
+  return WriteOutputFile(path, "", bytes, error);
 }

@@ -1,0 +1,95 @@
+// The files a headless run writes for the user, --dump, --png and dump:NAME's pair: a write
+// that fails leaves the user's file as it was.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "support/RunZarph.h"
+#include "support/ScratchFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* UsersBytes = "the user's own file";
+// A run that would hang is ended by this, so that the test fails instead of waiting.
+constexpr const char* HangGuardSeconds = "60";
+
+struct Output {
+  const char* What;
+  std::function<std::vector<std::string>(const std::string& folder)> Arguments;
+  const char* File;  // in the folder
+  const char* Named;  // as the message names what it writes
+};
+
+// Each run stays at the sound output's question, a screen whose dump and picture are some
+// kilobytes.
+const std::vector<Output>& Outputs() {
+  using Arguments = std::vector<std::string>;
+  static const std::vector<Output> outputs = {
+      {"--dump", [](const std::string& folder) { return Arguments{"--keys", "+100", "--dump", folder + "/it"}; }, "it",
+       "the screen dump"},
+      {"--png", [](const std::string& folder) { return Arguments{"--keys", "+100", "--png", folder + "/it"}; }, "it",
+       "the picture"},
+      {"dump:NAME's dump", [](const std::string& folder) { return Arguments{"--keys", "dump:shot +100", "--dump-dir", folder}; },
+       "shot.txt", "the screen dump"},
+      {"dump:NAME's picture",
+       [](const std::string& folder) { return Arguments{"--keys", "dump:shot +100", "--dump-dir", folder}; }, "shot.png",
+       "the picture"},
+  };
+  return outputs;
+}
+
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+struct Outcome {
+  int ExitCode = -1;
+  std::string Stderr;
+};
+
+// zarph --headless on `issue` with `arguments`, through `shell` (a command that takes zarph's
+// arguments after it; empty: none).
+Outcome RunZarph(const ScratchIssue& issue, const std::vector<std::string>& shell, const std::vector<std::string>& arguments) {
+  std::vector<std::string> args = {"timeout", "-s", "KILL", HangGuardSeconds};
+  args.insert(args.end(), shell.begin(), shell.end());
+  args.insert(args.end(), {ZARPH_BINARY, "--headless", "--data", issue.Directory() + "/data"});
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  const std::string err = issue.Directory() + "/stderr";
+  Outcome run;
+  run.ExitCode = RunProcess(std::move(args), {}, err, err);
+  run.Stderr = ReadWholeFile(err);
+  return run;
+}
+
+}  // namespace
+
+// As on a full disk, through a file size limit on zarph alone (its standard error goes
+// through a pipe, which the limit leaves alone).
+TEST(OutputFiles, AWriteThatFailsLeavesTheUsersFileAsItWas) {
+  ScratchIssue issue;
+  const std::vector<std::string> limited = {
+      "bash", "-c", "( ulimit -f 1; trap '' XFSZ; exec \"$0\" \"$@\" ) 2>&1 | cat; exit \"${PIPESTATUS[0]}\""};
+  for (const Output& output : Outputs()) {
+    SCOPED_TRACE(output.What);
+    ScratchFolder folder("outputs");
+    const std::string path = folder.Path(output.File);
+    std::ofstream(path, std::ios::binary) << UsersBytes;
+    const std::set<std::string> before = Entries(folder.Directory());
+    const Outcome run = RunZarph(issue, limited, output.Arguments(folder.Directory()));
+    EXPECT_EQ(run.ExitCode, 125) << "the run's own end: " << run.Stderr;
+    EXPECT_NE(run.Stderr.find(std::string("cannot write ") + output.Named + " " + path + ": File too large"),
+              std::string::npos)
+        << run.Stderr;
+    EXPECT_EQ(ReadWholeFile(path), UsersBytes);
+    EXPECT_EQ(Entries(folder.Directory()), before) << "nothing is left beside it";
+  }
+}
