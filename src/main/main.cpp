@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "music/AudioOut.h"
+#include "display/OutputFile.h"
 #include "display/Png.h"
 #include "hosts/RunProgram.h"
 #include "display/ScreenDump.h"
@@ -91,10 +92,31 @@ std::string ReadKeysFile(const std::string& path) {
   return text;
 }
 
+std::string OutputRemedy(const char* option) {
+  return std::string("; give ") + option + " a regular file, or a name not yet taken, in a folder that exists and "
+         "that you may write to";
+}
+
 // A dump or picture asked for that could not be written; the run itself is not affected.
 void ReportWriteFailure(const std::string& error, const char* option) {
-  std::fprintf(stderr, "zarph: %s; give %s a file in a folder that exists and that you may write to\n", error.c_str(),
-               option);
+  std::fprintf(stderr, "zarph: %s%s\n", error.c_str(), OutputRemedy(option).c_str());
+}
+
+// The files the run will write, looked at before it starts: a named pipe would hold the write
+// at the run's end until something read it, and a link, a device or a directory is not
+// written through or replaced, so they are refused at once, as the trace's are.
+void CheckOutputsBeforeTheRun(const ReaderOptions& o, const KeyScript& script) {
+  std::string error;
+  if (o.DumpPath && !CheckOutputFile(*o.DumpPath, "the screen dump", error)) UsageError(error + OutputRemedy("--dump"));
+  if (o.PngPath && !CheckOutputFile(*o.PngPath, "the picture", error)) UsageError(error + OutputRemedy("--png"));
+  std::vector<std::string> names = script.DumpsAtEnd;
+  for (const ScriptKey& key : script.Keys) names.insert(names.end(), key.DumpsBefore.begin(), key.DumpsBefore.end());
+  for (const std::string& name : names) {
+    const std::string base = o.DumpDirectory + "/" + name;
+    if (!CheckOutputFile(base + ".txt", "the screen dump", error) || !CheckOutputFile(base + ".png", "the picture", error)) {
+      UsageError(error + "; remove it, or name another dump or another --dump-dir");
+    }
+  }
 }
 
 void ReportRunError() {
@@ -115,6 +137,7 @@ int RunHeadless(const ReaderOptions& o, RunSettings settings) {
   const std::string script = o.KeysFile ? ReadKeysFile(*o.KeysFile) : o.Keys.value_or("");
   std::string error;
   if (!ParseKeyScript(script, o.KeyGapMs, headless.Script, error)) UsageError(error);
+  CheckOutputsBeforeTheRun(o, headless.Script);
   headless.Realtime = o.Realtime;
   headless.MaxTimeMs = o.MaxTimeMs;
   headless.DumpDirectory = o.DumpDirectory;

@@ -1,6 +1,9 @@
-// The files a headless run writes for the user, --dump, --png and dump:NAME's pair: a write
+// The files a headless run writes for the user, --dump, --png and dump:NAME's pair: what is
+// not a regular file in their place is refused before the run and left alone, and a write
 // that fails leaves the user's file as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <cstring>
@@ -51,6 +54,12 @@ std::set<std::string> Entries(const std::string& folder) {
   return names;
 }
 
+mode_t TypeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(lstat(path.c_str(), &info), 0) << path << ": " << std::strerror(errno);
+  return info.st_mode & S_IFMT;
+}
+
 struct Outcome {
   int ExitCode = -1;
   std::string Stderr;
@@ -71,6 +80,56 @@ Outcome RunZarph(const ScratchIssue& issue, const std::vector<std::string>& shel
 }
 
 }  // namespace
+
+// A named pipe that nothing reads would hold the write, and the run's end, for ever; a device
+// (--png /dev/full, as root) or a link was removed by the picture's writer when the write
+// failed, or written through.
+TEST(OutputFiles, WhatIsNotARegularFileIsRefusedBeforeTheRunAndLeftAlone) {
+  ScratchIssue issue;
+  const std::string usersFile = issue.Directory() + "/users-file";
+  std::ofstream(usersFile, std::ios::binary) << UsersBytes;
+  struct Place {
+    const char* What;
+    std::function<bool(const std::string& path)> Make;  // false: cannot be made here
+    const char* Kind;
+    mode_t Type;
+  };
+  const std::vector<Place> places = {
+      {"a named pipe that nothing reads", [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; },
+       "a named pipe", S_IFIFO},
+      // A stand-in for /dev/full, where this process may make device nodes (as root).
+      {"a device", [](const std::string& path) { return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0; },
+       "a device", S_IFCHR},
+      {"a link to the user's file",
+       [&](const std::string& path) { return symlink(usersFile.c_str(), path.c_str()) == 0; }, "a symbolic link",
+       S_IFLNK},
+      {"a directory", [](const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }, "a directory", S_IFDIR},
+  };
+  for (const Output& output : Outputs()) {
+    for (const Place& place : places) {
+      SCOPED_TRACE(std::string(output.What) + " onto " + place.What);
+      ScratchFolder folder("outputs");
+      const std::string path = folder.Path(output.File), trace = folder.Path("trace.txt");
+      if (!place.Make(path)) {
+        EXPECT_EQ(errno, EPERM) << std::strerror(errno);
+        continue;  // no device nodes without root
+      }
+      const std::set<std::string> before = Entries(folder.Directory());
+      std::vector<std::string> args = output.Arguments(folder.Directory());
+      args.insert(args.end(), {"--trace", trace});
+      const Outcome run = RunZarph(issue, {}, args);
+      EXPECT_EQ(run.ExitCode, 2) << run.Stderr;
+      EXPECT_NE(run.Stderr.find(std::string("cannot write ") + output.Named + " " + path + ": it is " + place.Kind +
+                                ", not a regular file"),
+                std::string::npos)
+          << run.Stderr;
+      EXPECT_FALSE(fs::exists(trace)) << "nothing ran";
+      EXPECT_EQ(TypeOf(path), place.Type);
+      EXPECT_EQ(ReadWholeFile(usersFile), UsersBytes);
+      EXPECT_EQ(Entries(folder.Directory()), before);
+    }
+  }
+}
 
 // As on a full disk, through a file size limit on zarph alone (its standard error goes
 // through a pipe, which the limit leaves alone).
