@@ -126,7 +126,9 @@ void ReportRunError() {
                error.Reason.c_str(), RunErrorAdvice(error.Code, GetDataDirectory()).c_str());
 }
 
-int RunHeadless(const ReaderOptions& o, RunSettings settings) {
+// The run ends as it ends: the dumps and pictures are written, the runtime error and the
+// host's reason are said, even when the trace was cut short on the way (StatusOfRun).
+RunResult RunHeadless(const ReaderOptions& o, RunSettings settings) {
   // The folder is made as mkdir makes one: in a folder that exists, and never through a link
   // or in place of a file.
   if (!IsDirectory(o.DumpDirectory) && mkdir(o.DumpDirectory.c_str(), 0777) != 0) {
@@ -145,13 +147,13 @@ int RunHeadless(const ReaderOptions& o, RunSettings settings) {
 
   HeadlessHost host(std::move(headless));
   const RunResult result = RunProgram(host, settings, [] { ShellMain(); });
-  if (!result.Error.empty()) UsageError(result.Error);
+  if (!result.Started) UsageError(result.Error);  // the trace could not be opened
   std::fflush(stdout);
   if (o.DumpPath && !WriteScreenDump(*o.DumpPath, error)) ReportWriteFailure(error, "--dump");
   if (o.PngPath && !WriteDisplayPng(*o.PngPath, host.NowNs(), error)) ReportWriteFailure(error, "--png");
   ReportRunError();
   if (!host.StopMessage().empty()) std::fprintf(stderr, "%s\n", host.StopMessage().c_str());
-  return result.ExitCode;
+  return result;
 }
 
 
@@ -196,22 +198,23 @@ int main(int argc, char** argv) {
   settings.DataDirectory = options.DataDirectory;
   settings.TracePath = options.TracePath;
 
-  int code = 0;
+  RunResult result;
   switch (ChosenHost(options.Host)) {
     case ReaderOptions::HostKind::Headless:
-      code = RunHeadless(options, settings);
+      result = RunHeadless(options, settings);
       break;
     case ReaderOptions::HostKind::Window:
-      code = RunWindowHost({int(options.Scale), options.Fullscreen}, settings, [] { ShellMain(); });
+      result = RunWindowHost({int(options.Scale), options.Fullscreen}, settings, [] { ShellMain(); });
       ReportRunError();
       break;
     default:
-      code = RunTerminalHost(settings, [] { ShellMain(); });
+      result = RunTerminalHost(settings, [] { ShellMain(); });
       ReportRunError();
       break;
   }
   if (!folderNote.empty()) std::fprintf(stderr, "%s\n", folderNote.c_str());
   if (options.Verbose) ShowDiagnostics();
+  const int code = StatusOfRun(result);
   if (AudioOut::OutputLeftOpen()) {
     // A sound output hung and was left open: its thread may be stuck in a write that the
     // usual end of the process would wait for (flushing the output's buffers, say). What is
