@@ -49,7 +49,8 @@ Frame Noise() {
 
 const std::vector<Writer>& Writers() {
   static const std::vector<Writer> writers = {
-      {"a frame's picture", [](const std::string& path, std::string& error) { return WriteFramePng(path, Noise(), error); }},
+      {"a frame's picture",
+       [](const std::string& path, std::string& error) { return WriteFramePng(path, Noise(), error); }},
       {"a screen dump", [](const std::string& path, std::string& error) { return WriteScreenDump(path, error); }},
       {"an issue tool's picture",
        [](const std::string& path, std::string& error) {

@@ -30,20 +30,24 @@ struct Output {
   const char* Named;  // as the message names what it writes
 };
 
-// Each run stays at the sound output's question, a screen whose dump and picture are some
+// Each run ends at the sample issue's menu, a screen whose dump and picture are some
 // kilobytes.
+constexpr const char* AtTheMenu = "j +5000 <Right> +100";
+
+std::vector<std::string> AtTheEnd(const char* option, const std::string& folder) {
+  return {"--keys", AtTheMenu, option, folder + "/it"};
+}
+
+std::vector<std::string> ByTheScript(const std::string& folder) {
+  return {"--keys", std::string(AtTheMenu) + " dump:shot", "--dump-dir", folder};
+}
+
 const std::vector<Output>& Outputs() {
-  using Arguments = std::vector<std::string>;
   static const std::vector<Output> outputs = {
-      {"--dump", [](const std::string& folder) { return Arguments{"--keys", "+100", "--dump", folder + "/it"}; }, "it",
-       "the screen dump"},
-      {"--png", [](const std::string& folder) { return Arguments{"--keys", "+100", "--png", folder + "/it"}; }, "it",
-       "the picture"},
-      {"dump:NAME's dump", [](const std::string& folder) { return Arguments{"--keys", "dump:shot +100", "--dump-dir", folder}; },
-       "shot.txt", "the screen dump"},
-      {"dump:NAME's picture",
-       [](const std::string& folder) { return Arguments{"--keys", "dump:shot +100", "--dump-dir", folder}; }, "shot.png",
-       "the picture"},
+      {"--dump", [](const std::string& folder) { return AtTheEnd("--dump", folder); }, "it", "the screen dump"},
+      {"--png", [](const std::string& folder) { return AtTheEnd("--png", folder); }, "it", "the picture"},
+      {"dump:NAME's dump", ByTheScript, "shot.txt", "the screen dump"},
+      {"dump:NAME's picture", ByTheScript, "shot.png", "the picture"},
   };
   return outputs;
 }
@@ -67,7 +71,11 @@ struct Outcome {
 
 // zarph --headless on `issue` with `arguments`, through `shell` (a command that takes zarph's
 // arguments after it; empty: none).
-Outcome RunZarph(const ScratchIssue& issue, const std::vector<std::string>& shell, const std::vector<std::string>& arguments) {
+Outcome RunZarph(const ScratchIssue& issue, const std::vector<std::string>& shell,
+                 const std::vector<std::string>& arguments) {
+  for (const auto& file : fs::directory_iterator(ZARPH_SAMPLE_ISSUE)) {
+    issue.CopyFrom(file.path().string(), file.path().filename().string());
+  }
   std::vector<std::string> args = {"timeout", "-s", "KILL", HangGuardSeconds};
   args.insert(args.end(), shell.begin(), shell.end());
   args.insert(args.end(), {ZARPH_BINARY, "--headless", "--data", issue.Directory() + "/data"});

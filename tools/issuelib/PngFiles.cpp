@@ -8,6 +8,7 @@
 
 #include "display/DacLevels.h"
 #include "display/OutputFile.h"
+#include "display/Png.h"
 #include "display/PngImage.h"
 #include "issuelib/InputFile.h"
 #include "pc/FileHandle.h"
@@ -89,36 +90,13 @@ std::vector<uint8_t> ShownColours(const Palette& palette) {
   return colourMap;
 }
 
-bool EncodePng(PngImage& image, const void* pixels, const void* colourMap, std::string& bytes, std::string& error) {
-  if (EncodePngImage(image, pixels, colourMap, bytes, error)) return true;
-  error = "cannot make a PNG picture: " + error;
-  return false;
-}
-
-// A picture of `width` x `height` indexes into the 256 colours of a palette.
-void DescribeIndexed(PngImage& image, int width, int height) {
-  image->width = png_uint_32(width);
-  image->height = png_uint_32(height);
-  image->format = PNG_FORMAT_RGB_COLORMAP;
-  image->colormap_entries = PaletteEntries;
-}
-
 }  // namespace
 
 bool EncodeIndexedPng(int width, int height, const std::vector<uint8_t>& pixels, const Palette& palette,
                       std::string& bytes, std::string& error) {
-  const std::vector<uint8_t> colourMap = ShownColours(palette);
-  PngImage image;
-  DescribeIndexed(image, width, height);
-  return EncodePng(image, pixels.data(), colourMap.data(), bytes, error);
-}
-
-bool EncodeRgbPng(int width, int height, const std::vector<uint8_t>& rgb, std::string& bytes, std::string& error) {
-  PngImage image;
-  image->width = png_uint_32(width);
-  image->height = png_uint_32(height);
-  image->format = PNG_FORMAT_RGB;
-  return EncodePng(image, rgb.data(), nullptr, bytes, error);
+  if (EncodePalettePng(width, height, pixels, ShownColours(palette), bytes, error)) return true;
+  error = "cannot make a PNG picture: " + error;
+  return false;
 }
 
 bool WriteIndexedPng(const std::string& path, int width, int height, const std::vector<uint8_t>& pixels,
