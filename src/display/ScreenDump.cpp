@@ -1,9 +1,6 @@
 #include "display/ScreenDump.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 
 #include "texttables/Cp437.h"
 #include "pc/Machine.h"
@@ -64,14 +61,4 @@ std::string FormatScreenDump() {
     AppendF(out, "pixels %016llx\n", static_cast<unsigned long long>(Fnv1a64(pixels)));
   }
   return out;
-}
-
-bool WriteScreenDump(const std::string& path, std::string& error) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) file << FormatScreenDump();
-  if (!file) {
-    error = "cannot write the screen dump " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
 }

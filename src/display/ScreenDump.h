@@ -7,6 +7,8 @@
 #include <string>
 
 std::string FormatScreenDump();
+// The dump as the file `path`, written as display/OutputFile.h writes (not in the page's
+// build, which has no files to write).
 bool WriteScreenDump(const std::string& path, std::string& error);
 
 // 64-bit FNV-1a, for the dump's digest of the picture.

@@ -1,5 +1,7 @@
 #include "hosts/RunProgram.h"
 
+#include <cstdio>
+
 #include "pc/Trace.h"
 
 std::string RunErrorAdvice(int code, const std::string& dataDirectory) {
@@ -38,18 +40,28 @@ bool BeginRun(Host& host, const RunSettings& settings, RunResult& result) {
     result.ExitCode = 2;
     return false;
   }
+  result.Started = true;
   return true;
 }
 
 RunResult FinishRun(int exitCode) {
   RunResult result;
   result.ExitCode = exitCode;
+  result.Started = true;
   MusicShutdown();
   RetireHeap();
   Machine().ToneHz = 0;
   TraceEvent("exit %d", result.ExitCode);
   if (std::string error; !CloseTrace(error)) result.Error = error;
   return result;
+}
+
+int StatusOfRun(const RunResult& result) {
+  if (!result.Started || result.Error.empty()) return result.ExitCode;
+  std::fprintf(stderr, "zarph: %s; the trace ends where the write failed\n"
+                       "zarph: the run itself ended with status %d; zarph ends with status %d, as its trace is cut short\n",
+               result.Error.c_str(), result.ExitCode, ExitTraceCutShort);
+  return ExitTraceCutShort;
 }
 
 #if defined(__cpp_exceptions)

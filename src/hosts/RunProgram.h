@@ -17,9 +17,28 @@ struct RunSettings {
 };
 
 struct RunResult {
-  int ExitCode = 0;
-  std::string Error;  // set when the trace file cannot be written: the run could not start, or its trace is cut short
+  int ExitCode = 0;      // the program's own status, or the host's when the host ended the run
+  bool Started = false;  // false: the program did not run (its trace could not be opened, say)
+  std::string Error;     // set when the trace file cannot be written: the run could not start, or its trace is cut short
 };
+
+// A run that a host could not start (no window, no terminal, a usage error it said), ending
+// with `exitCode`.
+inline RunResult RunNotStarted(int exitCode) {
+  RunResult result;
+  result.ExitCode = exitCode;
+  return result;
+}
+
+// The status of a run whose trace was cut short.
+constexpr int ExitTraceCutShort = 2;
+
+// What zarph ends with, once the host has given the screen back and everything else of the
+// run is written and said: the run's own status, unless the trace was cut short. A trace that
+// stops part of the way is a record that cannot be trusted, so the run fails with
+// ExitTraceCutShort, as it fails when the trace cannot be opened; the run's own status is
+// not lost but said on standard error, last, beside the trace's failure.
+int StatusOfRun(const RunResult& result);
 
 // Powers the machine on, runs `entry` (the program) until it ends however it ends, and
 // leaves the machine as the program left it for the host to show or dump. The music is

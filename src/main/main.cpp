@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "music/AudioOut.h"
+#include "display/OutputFile.h"
 #include "display/Png.h"
 #include "hosts/RunProgram.h"
 #include "display/ScreenDump.h"
@@ -91,10 +92,31 @@ std::string ReadKeysFile(const std::string& path) {
   return text;
 }
 
+std::string OutputRemedy(const char* option) {
+  return std::string("; give ") + option + " a regular file, or a name not yet taken, in a folder that exists and "
+         "that you may write to";
+}
+
 // A dump or picture asked for that could not be written; the run itself is not affected.
 void ReportWriteFailure(const std::string& error, const char* option) {
-  std::fprintf(stderr, "zarph: %s; give %s a file in a folder that exists and that you may write to\n", error.c_str(),
-               option);
+  std::fprintf(stderr, "zarph: %s%s\n", error.c_str(), OutputRemedy(option).c_str());
+}
+
+// The files the run will write, looked at before it starts: a named pipe would hold the write
+// at the run's end until something read it, and a link, a device or a directory is not
+// written through or replaced, so they are refused at once, as the trace's are.
+void CheckOutputsBeforeTheRun(const ReaderOptions& o, const KeyScript& script) {
+  std::string error;
+  if (o.DumpPath && !CheckOutputFile(*o.DumpPath, "the screen dump", error)) UsageError(error + OutputRemedy("--dump"));
+  if (o.PngPath && !CheckOutputFile(*o.PngPath, "the picture", error)) UsageError(error + OutputRemedy("--png"));
+  std::vector<std::string> names = script.DumpsAtEnd;
+  for (const ScriptKey& key : script.Keys) names.insert(names.end(), key.DumpsBefore.begin(), key.DumpsBefore.end());
+  for (const std::string& name : names) {
+    const std::string base = o.DumpDirectory + "/" + name;
+    if (!CheckOutputFile(base + ".txt", "the screen dump", error) || !CheckOutputFile(base + ".png", "the picture", error)) {
+      UsageError(error + "; remove it, or name another dump or another --dump-dir");
+    }
+  }
 }
 
 void ReportRunError() {
@@ -104,7 +126,9 @@ void ReportRunError() {
                error.Reason.c_str(), RunErrorAdvice(error.Code, GetDataDirectory()).c_str());
 }
 
-int RunHeadless(const ReaderOptions& o, RunSettings settings) {
+// The run ends as it ends: the dumps and pictures are written, the runtime error and the
+// host's reason are said, even when the trace was cut short on the way (StatusOfRun).
+RunResult RunHeadless(const ReaderOptions& o, RunSettings settings) {
   // The folder is made as mkdir makes one: in a folder that exists, and never through a link
   // or in place of a file.
   if (!IsDirectory(o.DumpDirectory) && mkdir(o.DumpDirectory.c_str(), 0777) != 0) {
@@ -115,6 +139,7 @@ int RunHeadless(const ReaderOptions& o, RunSettings settings) {
   const std::string script = o.KeysFile ? ReadKeysFile(*o.KeysFile) : o.Keys.value_or("");
   std::string error;
   if (!ParseKeyScript(script, o.KeyGapMs, headless.Script, error)) UsageError(error);
+  CheckOutputsBeforeTheRun(o, headless.Script);
   headless.Realtime = o.Realtime;
   headless.MaxTimeMs = o.MaxTimeMs;
   headless.DumpDirectory = o.DumpDirectory;
@@ -122,13 +147,13 @@ int RunHeadless(const ReaderOptions& o, RunSettings settings) {
 
   HeadlessHost host(std::move(headless));
   const RunResult result = RunProgram(host, settings, [] { ShellMain(); });
-  if (!result.Error.empty()) UsageError(result.Error);
+  if (!result.Started) UsageError(result.Error);  // the trace could not be opened
   std::fflush(stdout);
   if (o.DumpPath && !WriteScreenDump(*o.DumpPath, error)) ReportWriteFailure(error, "--dump");
   if (o.PngPath && !WriteDisplayPng(*o.PngPath, host.NowNs(), error)) ReportWriteFailure(error, "--png");
   ReportRunError();
   if (!host.StopMessage().empty()) std::fprintf(stderr, "%s\n", host.StopMessage().c_str());
-  return result.ExitCode;
+  return result;
 }
 
 
@@ -173,22 +198,23 @@ int main(int argc, char** argv) {
   settings.DataDirectory = options.DataDirectory;
   settings.TracePath = options.TracePath;
 
-  int code = 0;
+  RunResult result;
   switch (ChosenHost(options.Host)) {
     case ReaderOptions::HostKind::Headless:
-      code = RunHeadless(options, settings);
+      result = RunHeadless(options, settings);
       break;
     case ReaderOptions::HostKind::Window:
-      code = RunWindowHost({int(options.Scale), options.Fullscreen}, settings, [] { ShellMain(); });
+      result = RunWindowHost({int(options.Scale), options.Fullscreen}, settings, [] { ShellMain(); });
       ReportRunError();
       break;
     default:
-      code = RunTerminalHost(settings, [] { ShellMain(); });
+      result = RunTerminalHost(settings, [] { ShellMain(); });
       ReportRunError();
       break;
   }
   if (!folderNote.empty()) std::fprintf(stderr, "%s\n", folderNote.c_str());
   if (options.Verbose) ShowDiagnostics();
+  const int code = StatusOfRun(result);
   if (AudioOut::OutputLeftOpen()) {
     // A sound output hung and was left open: its thread may be stuck in a write that the
     // usual end of the process would wait for (flushing the output's buffers, say). What is

@@ -216,6 +216,50 @@ TEST(Startup, ATraceThatCannotBeWrittenEndsWithStatusTwo) {
   }
 }
 
+// A trace cut short during the run takes nothing else of the run's end away: the dumps and
+// the picture are written, the runtime error and the host's reason are said, and the run's own
+// status is said last, beside the trace's failure, which makes the run fail with status 2.
+TEST(Startup, ARunWhoseTraceIsCutShortEndsAsItWouldAndThenFails) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  struct Case {
+    const char* What;
+    bool WholeIssue;  // the sample issue, or its music alone
+    const char* Keys;
+    int OwnStatus;
+    const char* Said;  // on standard error before the trace's failure; Quit says nothing
+  };
+  const Case cases[] = {
+      {"the script used up", true, "j +5000 <Right> <Enter> +1000", 125, "headless: end of key script"},
+      {"Quit", true, "j +5000 <Left> <Enter> +6000", 0, ""},
+      {"a runtime error", false, "j +6000 <Right> <Enter> +1000", 2,
+       "Runtime error 2 at open ZARPH.TDF.\nzarph: runtime error 2: ZARPH.TDF: open: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ScratchIssue issue;
+    for (const auto& file : std::filesystem::directory_iterator(ZARPH_SAMPLE_ISSUE)) {
+      const std::string name = file.path().filename().string();
+      if (c.WholeIssue || name == "ZARPH.003") issue.CopyFrom(file.path().string(), name);
+    }
+    const std::string png = issue.Directory() + "/final.png";
+    const std::string keys = "dump:first " + std::string(c.Keys);
+    const ZarphRun run = issue.Run({"--keys", keys, "--trace", "/dev/full", "--png", png});
+    EXPECT_EQ(run.ExitCode, 2) << run.Stderr;
+    EXPECT_NE(run.Dump.find("\ntext\n"), std::string::npos) << "the final dump is written";
+    EXPECT_TRUE(std::filesystem::exists(png)) << "the final picture is written";
+    EXPECT_TRUE(std::filesystem::exists(run.DumpDirectory + "/first.png")) << "the script's dumps are written";
+    const std::string failure = "zarph: cannot write the trace file /dev/full: No space left on device";
+    const std::string status = "zarph: the run itself ended with status " + std::to_string(c.OwnStatus) + ";";
+    const size_t said = run.Stderr.find(c.Said), failed = run.Stderr.find(failure);
+    EXPECT_NE(said, std::string::npos) << run.Stderr;
+    EXPECT_NE(failed, std::string::npos) << run.Stderr;
+    if (*c.Said != '\0') {
+      EXPECT_LT(said, failed) << "the run's own end is said first: " << run.Stderr;
+    }
+    EXPECT_NE(run.Stderr.find(status, failed), std::string::npos) << run.Stderr;
+  }
+}
+
 // A named pipe that nothing reads would hold the trace's open, and the program, for ever.
 TEST(Startup, ATraceIntoANamedPipeThatNothingReadsIsRefusedAtOnce) {
   ScratchIssue issue;

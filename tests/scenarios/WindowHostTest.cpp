@@ -189,3 +189,28 @@ TEST(WindowHostTest, TermDuringTheDecodeOfAHugeIntroEndsTheRunPromptly) {
   EXPECT_EQ(run.wait_for(3s), std::future_status::ready) << "the decode held the close";
   EXPECT_EQ(run.get(), 0) << ReadWholeFile(issue.Directory() + "/window.err");
 }
+
+// A trace cut short during a window's run takes nothing else of its end away: the final
+// picture is taken, the host's reason said, and the run's own status said last, beside the
+// trace's failure, which makes the run fail with status 2.
+TEST(WindowHostTest, ARunWhoseTraceIsCutShortEndsAsItWouldAndThenFails) {
+  if (!OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (Debian's xvfb package)";
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ScratchIssue issue;
+  const std::string shots = issue.Directory() + "/window";
+  std::filesystem::create_directory(shots);
+  const int exit = Spawn({"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", ZARPH_BINARY, "--window",
+                          "--data", issue.Directory() + "/data", "--trace", "/dev/full"},
+                         {"SDL_AUDIODRIVER=dummy", "ZARPH_WINDOW_KEYS=+1000", "ZARPH_WINDOW_SHOTS=" + shots,
+                          "LSAN_OPTIONS=exitcode=0"},
+                         issue.Directory() + "/window");
+  const std::string errors = ReadWholeFile(issue.Directory() + "/window.err");
+  EXPECT_EQ(exit, 2) << errors;
+  EXPECT_TRUE(std::filesystem::exists(shots + "/final.png")) << errors;
+  const size_t end = errors.find("window: end of key script");
+  const size_t failed = errors.find("zarph: cannot write the trace file /dev/full: No space left on device");
+  ASSERT_NE(end, std::string::npos) << errors;
+  ASSERT_NE(failed, std::string::npos) << errors;
+  EXPECT_LT(end, failed) << errors;
+  EXPECT_NE(errors.find("zarph: the run itself ended with status 125;", failed), std::string::npos) << errors;
+}

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "display/DacLevels.h"
+#include "display/OutputFile.h"
+#include "display/Png.h"
 #include "display/PngImage.h"
 #include "issuelib/InputFile.h"
 #include "pc/FileHandle.h"
@@ -104,56 +106,21 @@ std::vector<uint8_t> ShownColours(const Palette& palette) {
   return colourMap;
 }
 
-bool EncodePng(PngImage& image, const void* pixels, const void* colourMap, std::string& bytes, std::string& error) {
-  png_alloc_size_t size = 0;
-  // The first call gives the size, the second writes.
-  if (png_image_write_to_memory(image.Get(), nullptr, &size, 0, pixels, 0, colourMap) != 0) {
-    std::string out(size, '\0');
-    if (png_image_write_to_memory(image.Get(), out.data(), &size, 0, pixels, 0, colourMap) != 0) {
-      out.resize(size);
-      bytes = std::move(out);
-      return true;
-    }
-  }
-  error = "cannot make a PNG picture: " + image.Message();
-  return false;
-}
-
-// A picture of `width` x `height` indexes into the 256 colours of a palette.
-void DescribeIndexed(PngImage& image, int width, int height) {
-  image->width = png_uint_32(width);
-  image->height = png_uint_32(height);
-  image->format = PNG_FORMAT_RGB_COLORMAP;
-  image->colormap_entries = PaletteEntries;
-}
-
 }  // namespace
 
 bool EncodeIndexedPng(int width, int height, const std::vector<uint8_t>& pixels, const Palette& palette,
                       std::string& bytes, std::string& error) {
-  const std::vector<uint8_t> colourMap = ShownColours(palette);
-  PngImage image;
-  DescribeIndexed(image, width, height);
-  return EncodePng(image, pixels.data(), colourMap.data(), bytes, error);
-}
-
-bool EncodeRgbPng(int width, int height, const std::vector<uint8_t>& rgb, std::string& bytes, std::string& error) {
-  PngImage image;
-  image->width = png_uint_32(width);
-  image->height = png_uint_32(height);
-  image->format = PNG_FORMAT_RGB;
-  return EncodePng(image, rgb.data(), nullptr, bytes, error);
+  if (EncodePalettePng(width, height, pixels, ShownColours(palette), bytes, error)) return true;
+  error = "cannot make a PNG picture: " + error;
+  return false;
 }
 
 bool WriteIndexedPng(const std::string& path, int width, int height, const std::vector<uint8_t>& pixels,
                      const Palette& palette, std::string& error) {
-  const std::vector<uint8_t> colourMap = ShownColours(palette);
-  PngImage image;
-  DescribeIndexed(image, width, height);
-  // libpng opens the file, and checks its flush and close; a file it could not finish is removed.
-  if (png_image_write_to_file(image.Get(), path.c_str(), 0, pixels.data(), 0, colourMap.data()) == 0) {
-    error = "cannot write " + path + ": " + image.Message();
+  std::string bytes;
+  if (!EncodeIndexedPng(width, height, pixels, palette, bytes, error)) {
+    error = "cannot write " + path + ": " + error;
     return false;
   }
-  return true;
+  return WriteOutputFile(path, "", bytes, error);
 }

@@ -25,9 +25,10 @@ bool ReadPng(const std::string& path, PngPicture& picture, std::string& error);
 // allocate more than that size holds.
 bool ReadPng(InputFile& input, int width, int height, PngPicture& picture, std::string& error);
 // The same pictures as the bytes of a PNG file, for a writer that creates its files itself:
-// indexed in a palette, or 8-bit RGB (three bytes a pixel).
+// indexed in a palette. (A rendered frame: EncodeFramePng in display/Png.h.)
 bool EncodeIndexedPng(int width, int height, const std::vector<uint8_t>& pixels, const Palette& palette,
                       std::string& bytes, std::string& error);
-bool EncodeRgbPng(int width, int height, const std::vector<uint8_t>& rgb, std::string& bytes, std::string& error);
+// The indexed picture as the file `path`, written beside its place and moved in
+// (display/OutputFile.h): a failure leaves what was there, and only a regular file is replaced.
 bool WriteIndexedPng(const std::string& path, int width, int height, const std::vector<uint8_t>& pixels,
                      const Palette& palette, std::string& error);

@@ -1,8 +1,8 @@
 #include "issuelib/ScreenPictures.h"
 
 #include "ansi/Ansi.h"
+#include "display/Png.h"
 #include "display/Renderer.h"
-#include "issuelib/PngFiles.h"
 #include "screens/Cursor.h"
 #include "viewers/AnsiShow.h"
 
@@ -20,11 +20,7 @@ bool ScreenPicturePng(const ContentRecord& record, std::string& bytes, std::stri
     AnsiWrite(record.Lines[size_t(i)]);
     WriteLineEnd();
   }
-  const Frame frame = RenderMachine(0);
-  std::vector<uint8_t> rgb;
-  rgb.reserve(frame.Pixels.size() * 3);
-  for (uint32_t pixel : frame.Pixels) {
-    for (int shift : {16, 8, 0}) rgb.push_back(uint8_t(pixel >> shift));
-  }
-  return EncodeRgbPng(frame.Width, frame.Height, rgb, bytes, error);
+  if (EncodeFramePng(RenderMachine(0), bytes, error)) return true;
+  error = "cannot make a PNG picture: " + error;
+  return false;
 }

@@ -266,11 +266,11 @@ void TerminalHost::End(int code) {
 
 }  // namespace
 
-int RunTerminalHost(RunSettings settings, const std::function<void()>& entry) {
+RunResult RunTerminalHost(RunSettings settings, const std::function<void()>& entry) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "zarph: the terminal host needs a terminal on standard input and output; run zarph in a "
                          "terminal, or choose --window or --headless\n");
-    return ExitNoTerminal;
+    return RunNotStarted(ExitNoTerminal);
   }
   SignalWatch signals;
   StderrCapture capture;
@@ -283,7 +283,7 @@ int RunTerminalHost(RunSettings settings, const std::function<void()>& entry) {
       const char* type = std::getenv("TERM");
       std::fprintf(stderr, "zarph: cannot read keys from this terminal (TERM=%s); set TERM to the terminal's type, "
                            "or choose --window or --headless\n", type ? type : "");
-      return ExitNoTerminal;
+      return RunNotStarted(ExitNoTerminal);
     }
     SpeakerOutputEnable();
     settings.Outputs.System = &SystemAudio();
@@ -294,9 +294,9 @@ int RunTerminalHost(RunSettings settings, const std::function<void()>& entry) {
     throw;
   }
   capture.Release();
-  if (!result.Error.empty()) {
+  if (!result.Started) {
     std::fprintf(stderr, "zarph: %s\n", result.Error.c_str());
-    return ExitNoTerminal;
+    result.Error.clear();  // said, and the status is the usage error's
   }
-  return result.ExitCode;
+  return result;
 }

@@ -5,6 +5,7 @@
 
 #include "hosts/RunProgram.h"
 
-// Runs the program in the terminal until it ends; gives its exit code. The terminal is
-// restored on every way out.
-int RunTerminalHost(RunSettings settings, const std::function<void()>& entry);
+// Runs the program in the terminal until it ends; gives how it ended (StatusOfRun makes the
+// exit status of it), or a result not Started with the status of what stopped it from
+// starting. The terminal is restored on every way out.
+RunResult RunTerminalHost(RunSettings settings, const std::function<void()>& entry);

@@ -293,12 +293,12 @@ std::unique_ptr<WindowView> OpenWindowQuietly(const WindowOptions& options) {
 
 }  // namespace
 
-int RunWindowHost(const WindowOptions& options, RunSettings settings, const std::function<void()>& entry) {
+RunResult RunWindowHost(const WindowOptions& options, RunSettings settings, const std::function<void()>& entry) {
   WindowAutomation automation;
   std::string error;
   if (!ReadWindowAutomation(automation, error)) {
     std::fprintf(stderr, "zarph: %s\n", error.c_str());
-    return ExitWindowUsage;
+    return RunNotStarted(ExitWindowUsage);
   }
   const bool automated = automation.Script.has_value();
   const std::string finalShot = automation.ShotDirectory.empty() ? "" : "final";
@@ -309,9 +309,9 @@ int RunWindowHost(const WindowOptions& options, RunSettings settings, const std:
     auto host = std::make_unique<WindowHost>(*view, std::move(automation));
     const DetachedAtEnd detach;  // before the host goes, however the run ends
     const RunResult result = RunProgram(*host, settings, entry);
-    if (!result.Error.empty()) {
+    if (!result.Started) {
       std::fprintf(stderr, "zarph: %s\n", result.Error.c_str());
-      return ExitWindowUsage;
+      return RunNotStarted(ExitWindowUsage);  // the trace's error is said
     }
     host->ShowNow();  // the last screen, a runtime error's report on it
     if (!finalShot.empty()) host->WriteShot(finalShot);
@@ -325,10 +325,10 @@ int RunWindowHost(const WindowOptions& options, RunSettings settings, const std:
       std::fwrite(screen.data(), 1, screen.size(), stdout);
       std::fflush(stdout);
     }
-    return result.ExitCode;
+    return result;
   } catch (const std::runtime_error& failure) {
     std::fprintf(stderr, "zarph: %s\nzarph: the window needs a desktop (DISPLAY or WAYLAND_DISPLAY); without one, "
                          "choose --terminal or --headless\n", failure.what());
-    return ExitNoWindow;
+    return RunNotStarted(ExitNoWindow);
   }
 }

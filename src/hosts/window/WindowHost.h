@@ -10,5 +10,6 @@ struct WindowOptions {
   bool Fullscreen = false;
 };
 
-// Runs the program in a window until it ends; gives its exit code.
-int RunWindowHost(const WindowOptions& options, RunSettings settings, const std::function<void()>& entry);
+// Runs the program in a window until it ends; gives how it ended (StatusOfRun makes the exit
+// status of it), or a result not Started with the status of what stopped it from starting.
+RunResult RunWindowHost(const WindowOptions& options, RunSettings settings, const std::function<void()>& entry);
