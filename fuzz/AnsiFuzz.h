@@ -14,14 +14,11 @@ namespace AnsiFuzz {
 
 constexpr size_t LineCapacity = 255;
 
-// Every input starts from the state the program is in after start-up, on a blank screen.
+// Every input starts from the state the program is in after start-up, on a blank screen: the
+// machine's reset has put the interpreter's state back at its start.
 inline void ResetForInput() {
   ConsoleInit();
   ClearWindow();
-  ReverseOn = false;
-  BoldOn = false;
-  SavedColumn = 1;
-  SavedRow = 1;
   AnsiInit();
 }
 

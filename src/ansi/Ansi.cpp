@@ -54,6 +54,25 @@ uint8_t SavedRow = 1;
 AnsiHandler FormFeedHandler = ClearPage;
 AnsiHandler BellHandler = SoundBell;
 
+void ResetAnsiState() {
+  ParserState = AnsiParseState::Idle;
+  HeldChars = ShortString<AnsiHeldLimit>();
+  ParamCount = 1;
+  ParamText.fill(ShortString<AnsiParamDigits>());
+  ParamValue = {};
+  ParamMissing = {};
+  ReverseOn = false;
+  BoldOn = false;
+  SavedColumn = 1;
+  SavedRow = 1;
+  FormFeedHandler = ClearPage;
+  BellHandler = SoundBell;
+}
+
+namespace {
+const bool ResetAtPowerOn = AtPowerOn(ResetAnsiState);
+}  // namespace
+
 namespace {
 
 void RunHandler(AnsiHandler handler) {

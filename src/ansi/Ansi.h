@@ -46,6 +46,10 @@ extern uint8_t SavedRow;
 extern AnsiHandler FormFeedHandler;
 extern AnsiHandler BellHandler;
 
+// All of the above at the values the program starts with; every power-on of the machine
+// calls it.
+void ResetAnsiState();
+
 // Resets the parser and installs the default handlers; once, before any text comes through.
 void AnsiInit();
 // Forgets the sequence in progress; leaves the rendition flags, the saved cursor and the

@@ -11,6 +11,15 @@
 bool InsertMode = true;
 bool MonoAdapter = false;
 
+void ResetLineEditState() {
+  InsertMode = true;
+  MonoAdapter = false;
+}
+
+namespace {
+const bool ResetAtPowerOn = AtPowerOn(ResetLineEditState);
+}  // namespace
+
 namespace {
 
 // Bits 4-5 of the equipment word give the video mode at power-on; both set is 80x25 mono.

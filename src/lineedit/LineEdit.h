@@ -13,6 +13,9 @@ extern bool InsertMode;
 // scan lines high instead of 8; set by LineEditInit.
 extern bool MonoAdapter;
 
+// Both at the values the program starts with; every power-on of the machine calls it.
+void ResetLineEditState();
+
 // Asks the BIOS equipment list which adapter the machine started on. Called once at start-up.
 void LineEditInit();
 

@@ -3,6 +3,7 @@
 #include "pc/Machine.h"
 
 #include <memory>
+#include <vector>
 
 #include "pc/Trace.h"
 
@@ -25,6 +26,13 @@ constexpr uint16_t ColourEquipmentWord = 0x0023;
 // A six-bit DAC level from one of the EGA's two-bit colour components: a primary bit worth
 // 42 (2/3 of 63) and a secondary bit worth 21.
 uint8_t EgaLevel(int primary, int secondary) { return uint8_t(42 * primary + 21 * secondary); }
+
+// The program's procedures that set its rooms' state to their start values, in the order the
+// rooms gave them. Made on first use: the rooms give theirs while the program loads.
+std::vector<void (*)()>& StateResets() {
+  static std::vector<void (*)()> resets;
+  return resets;
+}
 
 }  // namespace
 
@@ -75,6 +83,16 @@ void ResetMachine(uint32_t heapBytes) {
   Pc->State.EquipmentWord = ColourEquipmentWord;
   SetTextMode(TextMode80x25);
   ConsoleInit();
+  ResetProgramState();
+}
+
+bool AtPowerOn(void (*resetState)()) {
+  StateResets().push_back(resetState);
+  return true;
+}
+
+void ResetProgramState() {
+  for (void (*reset)() : StateResets()) reset();
 }
 
 bool PushKey(uint8_t character, uint8_t scanCode) {

@@ -177,8 +177,12 @@ inline MachineConnections& Connections() { return ConnectionsOfTheRun; }
 constexpr uint32_t FullHeapBytes = 0x90000;
 
 // Powers the machine on: its whole state made anew, the heap free (`heapBytes` of it, for
-// tests of a tight heap), mode 3 set, keyboard empty, console reset. Its connections stay.
+// tests of a tight heap), mode 3 set, keyboard empty, console reset, the program's state at
+// its start values. Its connections stay.
 void ResetMachine(uint32_t heapBytes = FullHeapBytes);
+// What a power-on does to the program: every room's state back at its start values (AtPowerOn
+// in Platform.h). For a machine put back in a saved state instead of powered on.
+void ResetProgramState();
 // A free heap of `heapBytes` (at most the full heap) whose blocks carry `generation`.
 void StartHeap(uint32_t heapBytes, uint64_t generation);
 // The run is over: blocks the program still holds are forgotten, not given back.

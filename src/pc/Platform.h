@@ -14,6 +14,14 @@
 
 #include "pc/ShortString.h"
 
+// ---- The start of a run ----------------------------------------------------------------
+// A room of the program that keeps state for the whole run gives here, once at load time,
+// the procedure that sets that state to its start values:
+//   const bool ResetAtPowerOn = AtPowerOn(ResetAnsiState);
+// Every power-on of the machine calls them all, in the order they were given, so that each
+// run of the program in one process starts as the first one did. Gives true.
+bool AtPowerOn(void (*resetState)());
+
 // ---- Text screen -------------------------------------------------------------------------
 
 constexpr int TextColumns = 80;

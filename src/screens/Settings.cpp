@@ -1,3 +1,11 @@
 #include "screens/Settings.h"
 
+#include "pc/Platform.h"
+
 SettingsRecord Settings;
+
+void ResetSettings() { Settings = SettingsRecord{}; }
+
+namespace {
+const bool ResetAtPowerOn = AtPowerOn(ResetSettings);
+}  // namespace

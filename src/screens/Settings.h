@@ -12,3 +12,6 @@ struct SettingsRecord {
 };
 
 extern SettingsRecord Settings;
+
+// The settings at their start values; every power-on of the machine calls it.
+void ResetSettings();

@@ -75,6 +75,11 @@ void EditValue(ShortString<255>& text, uint8_t width) {
 
 }  // namespace
 
+void ResetDialogFields() {
+  fieldCursor = 0;
+  lastKey = ShortString<2>();
+}
+
 int16_t ParseNumber(std::string_view text) {
   if (text.empty()) return 0;
   if (text[0] != '-' && !std::isdigit(static_cast<unsigned char>(text[0]))) return 0;

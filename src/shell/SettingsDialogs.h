@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
+// The fields' cursor and last key at the values the program starts with (the shell's
+// power-on reset calls it).
+void ResetDialogFields();
+
 void ToggleSound();
 void EditDisplaySpeed();
 void EditArticleTextColor();

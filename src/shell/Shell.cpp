@@ -25,7 +25,17 @@
 uint8_t LastMenu = 1;
 uint8_t LastItem = 1;
 
+void ResetShellState() {
+  LastMenu = 1;
+  LastItem = 1;
+  Menus = {};
+  MenuCount = MaxMenus;
+  ResetDialogFields();
+}
+
 namespace {
+
+const bool ResetAtPowerOn = AtPowerOn(ResetShellState);
 
 constexpr std::string_view IssueTitle = "Zarph Magazine Issue #2";
 

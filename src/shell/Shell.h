@@ -14,6 +14,10 @@ constexpr uint16_t MusicRate = 10000;
 extern uint8_t LastMenu;
 extern uint8_t LastItem;
 
+// The shell's state (the remembered menu entry, the menus, the dialogs' fields) at the values
+// the program starts with; every power-on of the machine calls it.
+void ResetShellState();
+
 [[noreturn]] void ShellMain();
 [[noreturn]] void MainLoop();
 void BuildMenus();

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vga/PictureLoader.h"
+#include "vga/TextFade.h"
+
 uint8_t SavedVideoMode = TextMode80x25;
 std::array<FarPointer, MaxPages + 1> PageTable{};
 uint16_t PageCount = 1;
@@ -62,6 +65,23 @@ bool ValidPage(uint8_t page) { return page >= 1 && page <= MaxPages && PageTable
 constinit const Palette DefaultPalette = MakeDefaultPalette();
 
 void VgaInit() { WorkPalette.fill(0); }
+
+void ResetVgaState() {
+  SavedVideoMode = TextMode80x25;
+  PageTable = {};
+  PageCount = 1;
+  DrawTarget = {GraphicsSegment, 0};
+  WorkPalette = {};
+  for (HeapBlock& block : PageBlocks) block = HeapBlock();  // a new heap's: only forgotten
+  PicturePalette = {};
+  PendingRun = 0;
+  OutputOffset = 0;
+  SavedTextColours = {};
+}
+
+namespace {
+const bool ResetAtPowerOn = AtPowerOn(ResetVgaState);
+}  // namespace
 
 void EnterGraphicsMode(uint8_t pageCount) {
   // Outside 1 to 8 is no valid request; keep to the table rather than run off its end.

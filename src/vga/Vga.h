@@ -26,6 +26,9 @@ extern const Palette DefaultPalette;
 
 // The module's start-up step: the work palette black.
 void VgaInit();
+// The state of the room (this header's, the picture loader's and the text fade's) at the
+// values the program starts with; every power-on of the machine calls it.
+void ResetVgaState();
 
 void EnterGraphicsMode(uint8_t pageCount);
 void LeaveGraphicsMode();

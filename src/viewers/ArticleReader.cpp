@@ -10,6 +10,7 @@
 #include "screens/Cursor.h"
 #include "screens/Screens.h"
 #include "screens/Settings.h"
+#include "viewers/Gallery.h"
 #include "viewers/Records.h"
 
 int16_t TopLine = 1;
@@ -37,6 +38,22 @@ constexpr std::string_view LoadingMessage = ".\xFA\xFE Loading \xFE\xFA.";  // .
 
 HeapBlock ArticleLines;
 bool Leaving = false;
+
+}  // namespace
+
+void ResetViewerState() {
+  TopLine = 1;
+  LastLine = 0;
+  NextLine = 1;
+  ArticleLines = HeapBlock();  // a new heap's: only forgotten
+  Leaving = false;
+  TargetPalette = {};
+  RecordBuffer = {};
+}
+
+namespace {
+
+const bool ResetAtPowerOn = AtPowerOn(ResetViewerState);
 
 std::string_view ArticleLine(int line) {
   const uint8_t* slot = ArticleLines.Data() + (line - 1) * LineSlotSize;

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-// The text window's columns on the screen. A line wider than the window wraps inside it.
+// The text window's columns on the screen. A line as wide as the window or wider wraps inside
+// it: writing the last column moves the cursor on to the next row.
 constexpr int ArticleWindowLeft = 4, ArticleWindowRight = 76;
 constexpr int ArticleTextWidth = ArticleWindowRight - ArticleWindowLeft + 1;  // 73
 
@@ -11,6 +12,10 @@ constexpr int ArticleTextWidth = ArticleWindowRight - ArticleWindowLeft + 1;  //
 extern int16_t TopLine;
 extern int16_t LastLine;
 extern int16_t NextLine;
+
+// The viewers' state (the reader's, the gallery's target palette, the record buffer) at the
+// values the program starts with; every power-on of the machine calls it.
+void ResetViewerState();
 
 void ShowArticle(uint8_t recordNumber);
 void LoadArticle(uint8_t recordNumber);

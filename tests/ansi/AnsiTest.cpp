@@ -37,14 +37,9 @@ class AnsiTest : public MachineTest {
     ResetInterpreter();
   }
 
-  static void ResetInterpreter() {
-    // Nothing in the interpreter clears these over a run, so each test starts them anew.
-    ReverseOn = false;
-    BoldOn = false;
-    SavedColumn = 1;
-    SavedRow = 1;
-    AnsiInit();
-  }
+  // The machine's power-on has put the interpreter's state at its start; the program's
+  // start-up step follows.
+  static void ResetInterpreter() { AnsiInit(); }
 
   static void FillScreen(char c) {
     for (uint16_t at = 0; at < TextScreenBytes; at += 2) {

@@ -21,7 +21,9 @@
 #include "../../fuzz/KeyScriptFuzz.h"
 #include "../../fuzz/PictureFuzz.h"
 #include "../../fuzz/ProgramFuzz.h"
+#include "ansi/Ansi.h"
 #include "pc/Machine.h"
+#include "support/IssueFiles.h"
 #include "support/ScratchMachine.h"
 #include "support/TestFiles.h"
 
@@ -140,12 +142,19 @@ TEST(FuzzFound, ScratchMachineResetGivesThePowerOnState) {
   ASSERT_FALSE(palette.empty());
   const std::string program = ProgramFuzz::MakeInput(
       {SampleFile("ZARPH.TDF"), SampleFile("ZARPH.ADF"), SampleFile("ZARPH.VDF"), picture, palette});
+  // The tour's ANSI screen leaving bold and reverse on and a position saved, which the
+  // interpreter keeps for the rest of a run.
+  TestRecord screen;
+  screen.Lines = {"\x1b[1;7m\x1b[5;10H\x1b[s bold, reverse, saved"};
+  const std::string lingering = ProgramFuzz::MakeInput(
+      {SampleFile("ZARPH.TDF"), ContentArchive({screen}), SampleFile("ZARPH.VDF"), picture, palette});
   // Runs of the greatest length, so that the output goes round the whole video window.
   std::string longRuns = std::string(128, char(5));
   for (int i = 0; i < 2000; ++i) longRuns += "\xFF\x7F";
   longRuns += '\x0C' + std::string(768, char(0x3F));
   const std::pair<const char*, std::string> inputs[] = {
       {"ProgramFuzz", program},
+      {"ProgramFuzz", lingering},
       {"PictureFuzz", LittleEndian(uint32_t(palette.size()) | 256u << 16, 4) + palette + picture},
       {"PictureFuzz", LittleEndian(0, 4) + longRuns},
       {"AnsiFuzz", "\x10\x1b[2J\x1b[44;1;5mtext\x1b[25;80H\x1b[s\x1b[10B\x1b[u\x07" + std::string(3000, 'x')},
@@ -155,6 +164,10 @@ TEST(FuzzFound, ScratchMachineResetGivesThePowerOnState) {
     SCOPED_TRACE(name);
     FeedBytes(TargetNamed(name), bytes);
     ScratchMachine::Get().Reset();
+    // The program's own state too (ProgramStateTest has all of it), as the next input starts.
+    EXPECT_FALSE(BoldOn);
+    EXPECT_FALSE(ReverseOn);
+    EXPECT_EQ(SavedColumn * 100 + SavedRow, 101);
     const auto restored = std::make_unique<MachineState>(Machine());
     ResetMachine();
     const MachineState& powered = Machine();

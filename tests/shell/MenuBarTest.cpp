@@ -56,9 +56,9 @@ TEST_F(MenuBarTest, KeysMoveBetweenMenusAndItemsWithWrapAround) {
 }
 
 TEST_F(MenuBarTest, OpensOnTheLastPickAndLeavesTheStateTheViewersExpect) {
+  Start("dump:open <Enter>", FullHeapBytes, dir_);
   LastMenu = 5;
   LastItem = 2;
-  Start("dump:open <Enter>", FullHeapBytes, dir_);
   BuildMenus();
   ShowMainBackdrop();
   EXPECT_EQ(RunMenuBar(), 52);

@@ -126,6 +126,7 @@ class ScratchMachine {
       return;
     } else {
       Restore(*powerOn_);
+      ResetProgramState();  // the program's rooms as a power-on leaves them
     }
     VgaInit();
     preparedBy_ = prepare;

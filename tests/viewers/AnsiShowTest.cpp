@@ -14,7 +14,9 @@ class AnsiShowTest : public ViewerTest {
   }
   void Show(const TestRecord& screen, const std::string& keys) {
     Put("ZARPH.ADF", ContentArchive({screen}));
+    const SettingsRecord chosen = Settings;  // as set earlier in the run; the power-on resets them
     Begin(keys);
+    Settings = chosen;
     AnsiInit();
     SetWindow(1, 1, 80, 25);
     ShowAnsiScreen(1);

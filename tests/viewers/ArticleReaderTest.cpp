@@ -10,7 +10,9 @@ class ArticleReaderTest : public ViewerTest {
   // Shows record 1, an article of `lines` lines, pressing `keys` and then Escape.
   void Read(const TestRecord& article, const std::string& keys) {
     Put("ZARPH.TDF", ContentArchive({article}));
+    const SettingsRecord chosen = Settings;  // as set earlier in the run; the power-on resets them
     Begin(keys + " <Esc>");
+    Settings = chosen;
     ShowArticle(1);
   }
   // What the window's first row shows, and how many bar cells are filled.

@@ -132,10 +132,8 @@ class ScratchPage {
  public:
   ScratchPage() : previous_(AttachedHostOrNone()) {
     AttachHost(host_.get());
-    ResetMachine();
+    ResetMachine();  // the interpreter's state too, at its start
     AnsiInit();
-    ReverseOn = BoldOn = false;
-    SavedColumn = SavedRow = 1;
   }
   ~ScratchPage() { AttachHost(previous_); }
   ScratchPage(const ScratchPage&) = delete;
