@@ -90,6 +90,7 @@ TEST(ZarphIssueSafety, CheckExtractAndWebRefuseWhatIsNotARegularFileOfItsSize) {
       {"ZARPH.VDF", [](const std::string& p) { WriteText(p, ""); fs::resize_file(p, HugeFileBytes); }, "2147483648 bytes, more than"},
       {"ZARPH.003", [](const std::string& p) { WriteText(p, ""); fs::resize_file(p, HugeFileBytes); }, "2147483648 bytes, more than"},
       {"ZARPH.001", [](const std::string& p) { WriteText(p, ""); fs::resize_file(p, HugeFileBytes); }, "2147483648 bytes, more than"},
+      {"ZARPH.002", [](const std::string& p) { WriteText(p, ""); fs::resize_file(p, HugeFileBytes); }, "2147483648 bytes, more than"},
   };
   for (const Hostile& h : hostiles) {
     Scratch scratch;
@@ -108,6 +109,28 @@ TEST(ZarphIssueSafety, CheckExtractAndWebRefuseWhatIsNotARegularFileOfItsSize) {
       EXPECT_NE(output.find(std::string(h.File) + ": " + h.Why), std::string::npos) << what << ": " << output;
       EXPECT_LT(usage.ru_maxrss, PeakMemoryLimitKilobytes) << what;
       EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.Path("out")))) << what;
+    }
+  }
+}
+
+// A palette as the reader reads it, given to build as a source, is held to the bound that
+// check, extract and web hold ZARPH.002 to.
+TEST(ZarphIssueSafety, BuildHoldsAPaletteSourceToThePalettesBound) {
+  Scratch scratch;
+  const std::string sources = scratch.Sources();
+  std::string catalogue = ReadWholeFile(sources + "/catalogue.txt");
+  const std::string text = "| palette.txt";
+  ASSERT_NE(catalogue.find(text), std::string::npos);
+  catalogue.replace(catalogue.find(text), text.size(), "| palette.pal");
+  WriteText(sources + "/catalogue.txt", catalogue);
+  for (const bool tooLong : {false, true}) {
+    std::string palette = ReadWholeFile(scratch.Path("issue/ZARPH.002"));
+    if (tooLong) palette.resize(2 << 20, '\0');
+    WriteText(sources + "/palette.pal", palette);
+    const ToolRun run = Tool({"build", sources, scratch.Path("out"), "--force"});
+    EXPECT_EQ(run.ExitCode, tooLong ? 1 : 0) << run.Output;
+    if (tooLong) {
+      EXPECT_NE(run.Output.find("palette.pal: 2097152 bytes, more than the 1048576 of a palette"), std::string::npos) << run.Output;
     }
   }
 }

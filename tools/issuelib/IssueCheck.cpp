@@ -133,9 +133,10 @@ struct Checker {
   }
 
   void CheckPalette() {
-    // The program reads the first 768 bytes, and so does the check, however long the file.
+    // The program reads the first 768 bytes, and so does the check; a file far longer is
+    // not a palette, as for every command.
     InputFile file;
-    if (!Open("ZARPH.002", INT64_MAX, PaletteBound.What, file)) return;
+    if (!Open("ZARPH.002", PaletteBound.MaxBytes, PaletteBound.What, file)) return;
     std::string bytes(size_t(std::min<int64_t>(file.Size(), PaletteBytes)), '\0'), why;
     if (!file.Read(bytes.data(), bytes.size(), why)) return Fault(why);
     if (bytes.size() < size_t(PaletteBytes)) {

@@ -102,7 +102,7 @@ struct Extractor {
 
   bool ReadPalette() {
     InputFile input;
-    if (!Open("ZARPH.002", INT64_MAX, PaletteBound.What, input)) return false;
+    if (!Open("ZARPH.002", PaletteBound.MaxBytes, PaletteBound.What, input)) return false;
     uint8_t bytes[PaletteBytes];
     if (input.Size() < PaletteBytes || !input.Read(bytes, PaletteBytes, Error)) {
       Error = input.Path() + ": shorter than 768 bytes; " + MissingAdvice();
