@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
 
+#include "issuelib/Folders.h"
 #include "issuelib/InputFile.h"
 #include "issuelib/IssueLimits.h"
 #include "issuelib/LittleEndian.h"
@@ -31,7 +33,10 @@ struct Checker {
   bool Open(const std::string& name, int64_t maxBytes, const std::string& what, InputFile& file) {
     const std::string path = FindIssueFile(Directory, name);
     if (path.empty()) {
-      Fault(name + ": missing");
+      // A folder's path that the system takes may still be too long with a file's name on it.
+      struct stat info {};
+      const bool tooLong = lstat((Directory + "/" + name).c_str(), &info) != 0 && errno == ENAMETOOLONG;
+      Fault(name + ": " + (tooLong ? PathProblem(ENAMETOOLONG) : "missing"));
       return false;
     }
     std::string why;
@@ -202,10 +207,7 @@ struct Checker {
 
 std::vector<std::string> CheckIssue(const std::string& directory) {
   Checker checker{directory, {}, {}};
-  struct stat info {};
-  if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    return {directory + ": not a directory"};
-  }
+  if (const std::string problem = FolderProblem(directory); !problem.empty()) return {directory + ": " + problem};
   checker.CheckContentArchive(std::string(ArticleFileName));
   checker.CheckContentArchive(std::string(AnsiFileName));
   checker.CheckPictures();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "issuelib/Folders.h"
 #include "issuelib/InputFile.h"
 #include "pc/FileHandle.h"
 
@@ -113,9 +114,10 @@ bool OutputFolder::Begin(const std::string& target, const OutputLayout& layout, 
     error = cannot + "name the folder itself, not . or ..";
     return false;
   }
-  struct stat info {}, parentInfo {};
-  if (stat(parent.c_str(), &parentInfo) != 0 || !S_ISDIR(parentInfo.st_mode)) {
-    error = cannot + "the folder it goes in, " + parent + ", does not exist; make it first";
+  struct stat info {};
+  if (const int why = FolderErrno(parent); why != 0) {
+    error = cannot + "the folder it goes in, " + parent +
+            (why == ENOENT ? ", does not exist; make it first" : ": " + PathProblem(why));
     return false;
   }
   if (lstat(target_.c_str(), &info) == 0) {
@@ -139,7 +141,7 @@ bool OutputFolder::Begin(const std::string& target, const OutputLayout& layout, 
       }
     }
   } else if (errno != ENOENT) {
-    error = cannot + Errno();
+    error = cannot + PathProblem(errno);
     return false;
   }
   std::string pattern = parent + "/." + name + StagingTag;
