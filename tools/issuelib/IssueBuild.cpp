@@ -213,7 +213,7 @@ bool BuildIssue(const std::string& sources, const std::string& output, const Bui
   if (!EveryMenuItemHasItsRecord(archives, error)) return false;
 
   OutputFolder out;
-  if (!out.Begin(output, BuildWrites, options.Replace, builder.SourceDirectories, error)) return false;
+  if (!out.Begin(output, "build", BuildWrites, options.Replace, builder.SourceDirectories, error)) return false;
   auto fail = [&] {
     error = builder.Error;
     return false;

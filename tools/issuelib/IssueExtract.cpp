@@ -220,7 +220,7 @@ struct Extractor {
 
 bool ExtractIssue(const std::string& directory, const std::string& output, bool replace, std::string& error) {
   Extractor x{directory, {}, {}};
-  if (!x.Out.Begin(output, ExtractWrites, replace, {directory}, error)) return false;
+  if (!x.Out.Begin(output, "extract", ExtractWrites, replace, {directory}, error)) return false;
   Machinery machine(directory);
   const bool extracted = x.ReadPalette() && x.Archive("ZARPH.TDF", "tdf", false) && x.Archive("ZARPH.ADF", "adf", true) &&
                          x.Pictures() && x.Intro() && x.Music();

@@ -259,7 +259,7 @@ bool PublishIssue(const std::string& directory, const std::string& output, const
     return false;
   }
   OutputFolder out;
-  if (!out.Begin(output, WebWrites, options.Replace, {directory, publisher.PageFolder}, error)) return false;
+  if (!out.Begin(output, "web", WebWrites, options.Replace, {directory, publisher.PageFolder}, error)) return false;
   if (!publisher.MakeMusic() || !publisher.Write(out) || !out.Commit(publisher.Error)) {
     error = publisher.Error;
     return false;
