@@ -206,6 +206,108 @@ TEST(ZarphIssueOutdir, WhatIsMadeAtOutdirWhileACommandRunsIsLookedAtAsAtTheStart
   }
 }
 
+TEST(ZarphIssueOutdir, ASignalThatEndsACommandRemovesItsPrivateFolder) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    Scratch scratch;
+    const std::string sources = scratch.Sources();
+    const auto before = scratch.Entries();
+    HeldBuild build({sources, scratch.Path("out")});
+    ASSERT_TRUE(build.Started()) << signal;
+    EXPECT_NE(scratch.Entries(), before) << "the private folder is made by now";
+    build.Signal(signal);
+    EXPECT_EQ(build.Finish(), 128 + signal);
+    EXPECT_EQ(scratch.Entries(), before) << signal;
+  }
+  // A SIGHUP ignored, as under nohup, ends nothing, and the command writes its output.
+  Scratch scratch;
+  const std::string sources = scratch.Sources();
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &previous);
+  HeldBuild build({sources, scratch.Path("out")});
+  sigaction(SIGHUP, &previous, nullptr);
+  ASSERT_TRUE(build.Started());
+  build.Signal(SIGHUP);
+  EXPECT_EQ(build.Finish(), 0);
+  EXPECT_TRUE(fs::is_regular_file(scratch.Path("out/ZARPH.TDF")));
+}
+
+namespace {
+
+// A private folder as OutputFolder makes it for `command` into `out`, left by a process that
+// ended without removing it, as a killed one does.
+void LeaveBehind(const std::string& out, const std::string& command) {
+  const pid_t child = fork();
+  if (child == 0) {
+    auto* folder = new OutputFolder;  // never destroyed: the process ends as if killed
+    std::string error;
+    _exit(folder->Begin(out, command, [](const auto&, const auto&, bool) { return true; }, false, {}, error) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << " into " << out;
+}
+
+// The private folders beside `out`.
+std::vector<std::string> PrivateFolders(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(ZarphIssueOutdir, ALaterRunRemovesOnlyWhatItsOwnInterruptedRunsLeft) {
+  Scratch scratch;
+  const std::string sources = scratch.Sources(), out = scratch.Path("out");
+  HeldBuild running({sources, out});  // a build into OUTDIR that is not over
+  ASSERT_TRUE(running.Started());
+  const std::vector<std::string> runnings = PrivateFolders(scratch.Directory(), ".out.zarph-");
+  // Left by a build into OUTDIR that was killed: the later build's own to remove.
+  {
+    HeldBuild killed({sources, out});
+    ASSERT_TRUE(killed.Started());
+    killed.Signal(SIGKILL);
+    EXPECT_EQ(killed.Finish(), 128 + SIGKILL);
+  }
+  std::vector<std::string> own = PrivateFolders(scratch.Directory(), ".out.zarph-");
+  for (const std::string& name : runnings) std::erase(own, name);
+  ASSERT_EQ(own.size(), 1u);
+  // Not its own: another command's, a build's into another OUTDIR, one it did not make, a
+  // link to one of its own elsewhere, and the running build's.
+  LeaveBehind(out, "extract");
+  const std::string longName = std::string(250, 'n'), otherLongName = std::string(249, 'n') + "m";
+  LeaveBehind(scratch.Path(otherLongName), "build");  // the same private name's start as longName's
+  fs::create_directory(scratch.Path(".out.zarph-USERS1"));
+  fs::create_directory(scratch.Path("elsewhere"));
+  LeaveBehind(scratch.Path("elsewhere/out"), "build");
+  const std::vector<std::string> elsewhere = PrivateFolders(scratch.Path("elsewhere"), ".out.zarph-");
+  ASSERT_EQ(elsewhere.size(), 1u);
+  fs::create_directory_symlink(scratch.Path("elsewhere/" + elsewhere[0]), scratch.Path(".out.zarph-LINKED"));
+
+  std::vector<std::string> expected = PrivateFolders(scratch.Directory(), ".out.zarph-");
+  expected.erase(std::find(expected.begin(), expected.end(), own[0]));
+  const auto otherLong = PrivateFolders(scratch.Directory(), "." + std::string(241, 'n'));
+  ASSERT_EQ(otherLong.size(), 1u);
+
+  const ToolRun later = Tool({"build", sources, out});
+  EXPECT_EQ(later.ExitCode, 0) << NotWarnings(later.Output);
+  EXPECT_NE(later.Output.find("removed " + scratch.Path(own[0]) + ", which a build into " + out +
+                              " left when it was interrupted"),
+            std::string::npos)
+      << NotWarnings(later.Output);
+  EXPECT_EQ(PrivateFolders(scratch.Directory(), ".out.zarph-"), expected);
+  const ToolRun longBuild = Tool({"build", sources, scratch.Path(longName)});
+  EXPECT_EQ(longBuild.ExitCode, 0) << NotWarnings(longBuild.Output);
+  EXPECT_EQ(PrivateFolders(scratch.Directory(), "." + std::string(241, 'n')), otherLong);
+  EXPECT_EQ(PrivateFolders(scratch.Path("elsewhere"), ".out.zarph-"), elsewhere);
+  EXPECT_EQ(running.Finish(), 0);
+}
+
 TEST(ZarphIssueOutdir, OutdirNamesAsLongAsTheSystemTakesAreWritten) {
   // 242 bytes and more left no room for the private folder's 14 further bytes; the last is
   // 254 bytes of two-byte characters and one more, which the private name cuts between two.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,9 @@ constexpr size_t StagingRandomChars = 6;
 constexpr size_t StagingExtraBytes = 1 + StagingTag.size() + StagingRandomChars;
 constexpr int StagingNameTries = 100;  // random names that another folder has taken already
 constexpr std::string_view RandomAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// In the private folder while it is written, and never moved into OUTDIR: the command and the
+// OUTDIR it is for, so that a later run knows its own leftovers from anything else.
+constexpr const char* MarkerName = ".zarph-staging";
 // A finished folder that cannot take OUTDIR's place is kept as OUTDIR.COMMAND-N, the first N free.
 constexpr int KeptNameTries = 1000;
 
@@ -57,6 +61,10 @@ std::string Kind(mode_t mode) {
 
 std::string StagingPrefix(const std::string& name) {
   return "." + CutName(name, NAME_MAX - StagingExtraBytes) + std::string(StagingTag);
+}
+
+std::string MarkerText(const std::string& command, const std::string& name) {
+  return "zarph-issue " + command + " into " + name + "\n";
 }
 
 std::string RandomChars(size_t count) {
@@ -121,6 +129,21 @@ struct Survey {
   }
 };
 
+// Whether the open folder `fd` is one that a run of the command into OUTDIR made and left:
+// it is this user's, carries the run's marker, and its lock is free, as the kernel frees it
+// when the process that held it ends however it ends.
+bool LeftByAnEndedRun(int fd, const std::string& marker) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || info.st_uid != geteuid()) return false;
+  const int markerFd = openat(fd, MarkerName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (markerFd < 0) return false;
+  std::string text(marker.size(), '\0');
+  const bool same = fstat(markerFd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == off_t(marker.size()) &&
+                    read(markerFd, text.data(), text.size()) == ssize_t(text.size()) && text == marker;
+  close(markerFd);
+  return same && flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
 }  // namespace
 
 bool NumberedName(const std::string& name, std::string_view prefix, std::string_view extension) {
@@ -140,6 +163,7 @@ std::string CutName(const std::string& name, size_t maxBytes) {
 OutputFolder::~OutputFolder() {
   if (stagingFd_ >= 0) close(stagingFd_);
   if (!stagingName_.empty()) RemoveTreeAt(parentFd_, stagingName_.c_str());
+  DisarmRemoval(slot_);
   if (parentFd_ >= 0) close(parentFd_);
 }
 
@@ -185,6 +209,7 @@ bool OutputFolder::Begin(const std::string& target, const std::string& command, 
     error = cannot + PathProblem(errno);
     return false;
   }
+  RemoveStale();
   return MakeStaging(error);
 }
 
@@ -204,16 +229,44 @@ bool OutputFolder::HoldsAnInput(std::string& reason) const {
   return false;
 }
 
+void OutputFolder::RemoveStale() {
+  const std::string prefix = StagingPrefix(name_), marker = MarkerText(command_, name_);
+  std::vector<std::string> candidates;
+  if (const DirHandle dir = OpenFolderAt(parentFd_, ".")) {
+    while (const dirent* e = readdir(dir.get())) {
+      const std::string name = e->d_name;
+      if (name.size() == prefix.size() + StagingRandomChars && name.compare(0, prefix.size(), prefix) == 0) {
+        candidates.push_back(name);
+      }
+    }
+  }
+  for (const std::string& name : candidates) {
+    const int fd = openat(parentFd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (LeftByAnEndedRun(fd, marker)) {
+      RemoveTreeAt(parentFd_, name.c_str());
+      std::fprintf(stderr, "zarph-issue: removed %s, which a %s into %s left when it was interrupted\n",
+                   InParent(name).c_str(), command_.c_str(), target_.c_str());
+    }
+    close(fd);
+  }
+}
+
 bool OutputFolder::MakeStaging(std::string& error) {
   const std::string cannot = "cannot make the output folder " + target_ + ": ";
   const std::string prefix = StagingPrefix(name_);
-  for (int attempt = 0; attempt < StagingNameTries && stagingName_.empty(); ++attempt) {
-    const std::string name = prefix + RandomChars(StagingRandomChars);
-    if (mkdirat(parentFd_, name.c_str(), PrivateMode) == 0) {
-      stagingName_ = name;
-    } else if (errno != EEXIST) {
-      error = cannot + "no folder can be made beside it, in " + parent_ + ": " + Errno();
-      return false;
+  {
+    // Armed for removal before a signal can end the command with the folder made.
+    CleanupSignalsHeld held;
+    for (int attempt = 0; attempt < StagingNameTries && stagingName_.empty(); ++attempt) {
+      const std::string name = prefix + RandomChars(StagingRandomChars);
+      if (mkdirat(parentFd_, name.c_str(), PrivateMode) == 0) {
+        stagingName_ = name;
+        slot_ = ArmRemoval(parentFd_, name.c_str());
+      } else if (errno != EEXIST) {
+        error = cannot + "no folder can be made beside it, in " + parent_ + ": " + Errno();
+        return false;
+      }
     }
   }
   if (stagingName_.empty()) {
@@ -224,6 +277,17 @@ bool OutputFolder::MakeStaging(std::string& error) {
   stagingFd_ = openat(parentFd_, stagingName_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (stagingFd_ < 0) {
     error = cannot + Errno();
+    return false;
+  }
+  // Held until this process ends: a later run that can take the lock knows the folder is
+  // left over. Where the file system has no locks, later runs leave the folder alone.
+  flock(stagingFd_, LOCK_EX | LOCK_NB);
+  const std::string marker = MarkerText(command_, name_);
+  const int fd = openat(stagingFd_, MarkerName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const bool written = fd >= 0 && write(fd, marker.data(), marker.size()) == ssize_t(marker.size());
+  if (fd >= 0 && close(fd) != 0) return (error = cannot + Errno(), false);
+  if (!written) {
+    error = cannot + "cannot write in the folder made beside it, " + staging_ + ": " + Errno();
     return false;
   }
   return true;
@@ -267,7 +331,7 @@ bool OutputFolder::WriteStreamed(const std::string& relative,
 bool OutputFolder::Commit(std::string& error) {
   const mode_t mask = umask(0);
   umask(mask);
-  const bool ready = fchmod(stagingFd_, NewFolderMode & ~mask) == 0;
+  const bool ready = fchmod(stagingFd_, NewFolderMode & ~mask) == 0 && unlinkat(stagingFd_, MarkerName, 0) == 0;
   close(stagingFd_);
   stagingFd_ = -1;
   const std::string cannot = "cannot move the finished folder into " + target_ + "'s place: ";
@@ -275,6 +339,9 @@ bool OutputFolder::Commit(std::string& error) {
     error = cannot + Errno();
     return false;
   }
+  // No signal comes between a rename and the removal it calls for, so that it can never take
+  // what is at OUTDIR for the private folder.
+  CleanupSignalsHeld held;
   if (renameat2(parentFd_, stagingName_.c_str(), parentFd_, name_.c_str(), RENAME_NOREPLACE) == 0) {
     Forget();
     return true;
@@ -303,6 +370,7 @@ bool OutputFolder::Commit(std::string& error) {
     }
     return Keep(survey.Reason, error);
   }
+  held.Release();  // from here a signal only hurries the removal of what was at OUTDIR
   RemoveTreeAt(parentFd_, stagingName_.c_str());
   Forget();
   return true;
@@ -328,6 +396,8 @@ bool OutputFolder::Keep(const std::string& reason, std::string& error) {
 }
 
 void OutputFolder::Forget() {
+  DisarmRemoval(slot_);
+  slot_ = -1;
   staging_.clear();
   stagingName_.clear();
 }

@@ -9,6 +9,10 @@
 // then, made or changed while the command ran: what is not the command's own is left where
 // it is, and the finished output is kept in a folder of its own beside it. An OUTDIR that
 // is, or holds, one of the command's inputs is never replaced.
+//
+// The private folder is removed when the command fails, and when SIGINT, SIGTERM or SIGHUP
+// ends it. One that a command killed outright left behind carries a marker naming the
+// command and OUTDIR, and the next run of that command into that OUTDIR removes it.
 #pragma once
 
 #include <functional>
@@ -35,8 +39,9 @@ class OutputFolder {
   OutputFolder(const OutputFolder&) = delete;
   OutputFolder& operator=(const OutputFolder&) = delete;
 
-  // Checks OUTDIR and makes the private folder; false with `error` saying what is in the
-  // way. `command` is the command's name, for the messages.
+  // Checks OUTDIR, removes the private folders that earlier runs of `command` into it left,
+  // saying so on standard error, and makes its own; false with `error` saying what is in the
+  // way.
   bool Begin(const std::string& target, const std::string& command, const OutputLayout& layout, bool replace,
              const std::vector<std::string>& inputs, std::string& error);
   // A folder, or a file with all of `bytes`, at `relative` inside; every write and the close
@@ -56,6 +61,7 @@ class OutputFolder {
 
  private:
   bool MakeStaging(std::string& error);
+  void RemoveStale();
   bool HoldsAnInput(std::string& reason) const;
   bool Keep(const std::string& reason, std::string& error);
   void Forget();  // the private folder is no longer this run's to remove
@@ -67,4 +73,5 @@ class OutputFolder {
   std::vector<std::string> inputs_;
   std::string staging_, stagingName_;  // the private folder's path, and its name in parent_
   int parentFd_ = -1, stagingFd_ = -1;
+  int slot_ = -1;  // where a signal finds the private folder to remove
 };
