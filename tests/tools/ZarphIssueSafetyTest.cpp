@@ -144,6 +144,7 @@ TEST(ZarphIssueSafety, CheckExtractAndWebRefuseWhatIsNotARegularFileOfItsSize) {
       {"ZARPH.VDF", [](const std::string& p) { WriteText(p, ""); fs::resize_file(p, HugeFileBytes); }, "2147483648 bytes, more than"},
       {"ZARPH.003", [](const std::string& p) { WriteText(p, ""); fs::resize_file(p, HugeFileBytes); }, "2147483648 bytes, more than"},
       {"ZARPH.001", [](const std::string& p) { WriteText(p, ""); fs::resize_file(p, HugeFileBytes); }, "2147483648 bytes, more than"},
+      {"ZARPH.002", [](const std::string& p) { WriteText(p, ""); fs::resize_file(p, HugeFileBytes); }, "2147483648 bytes, more than"},
   };
   for (const Hostile& h : hostiles) {
     Scratch scratch;
@@ -168,6 +169,28 @@ TEST(ZarphIssueSafety, CheckExtractAndWebRefuseWhatIsNotARegularFileOfItsSize) {
         EXPECT_LT(usage.ru_maxrss, PeakMemoryLimitKilobytes) << what;
         EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.Path("out")))) << what;
       }
+    }
+  }
+}
+
+// A palette as the reader reads it, given to build as a source, is held to the bound that
+// check, extract and web hold ZARPH.002 to.
+TEST(ZarphIssueSafety, BuildHoldsAPaletteSourceToThePalettesBound) {
+  Scratch scratch;
+  const std::string sources = scratch.Sources();
+  std::string catalogue = ReadWholeFile(sources + "/catalogue.txt");
+  const std::string text = "| palette.txt";
+  ASSERT_NE(catalogue.find(text), std::string::npos);
+  catalogue.replace(catalogue.find(text), text.size(), "| palette.pal");
+  WriteText(sources + "/catalogue.txt", catalogue);
+  for (const bool tooLong : {false, true}) {
+    std::string palette = ReadWholeFile(scratch.Path("issue/ZARPH.002"));
+    if (tooLong) palette.resize(2 << 20, '\0');
+    WriteText(sources + "/palette.pal", palette);
+    const ToolRun run = Tool({"build", sources, scratch.Path("out"), "--force"});
+    EXPECT_EQ(run.ExitCode, tooLong ? 1 : 0) << run.Output;
+    if (tooLong) {
+      EXPECT_NE(run.Output.find("palette.pal: 2097152 bytes, more than the 1048576 of a palette"), std::string::npos) << run.Output;
     }
   }
 }
@@ -413,10 +436,10 @@ TEST(ZarphIssueSafety, ASourceThatCannotBeOpenedSaysWhyRatherThanMissing) {
   };
   const std::string tooLong = "articles/" + std::string(300, 'a') + ".txt";
   const Unopenable cases[] = {
-      {"a link loop, followed", "articles/loop.txt", "--follow-links", "Too many levels of symbolic links"},
-      {"a link loop, outside allowed", "articles/loop.txt", "--allow-outside-sources", "Too many levels of symbolic links"},
-      {"a name too long", tooLong, nullptr, "File name too long"},
-      {"a name too long, outside allowed", tooLong, "--allow-outside-sources", "File name too long"},
+      {"a link loop, followed", "articles/loop.txt", "--follow-links", "links that lead round in a loop"},
+      {"a link loop, outside allowed", "articles/loop.txt", "--allow-outside-sources", "links that lead round in a loop"},
+      {"a name too long", tooLong, nullptr, "the path is longer than the system takes"},
+      {"a name too long, outside allowed", tooLong, "--allow-outside-sources", "the path is longer than the system takes"},
       {"a file on the way", "articles/tdf001.txt/tdf000.txt", nullptr, "Not a directory"},
   };
   for (const Unopenable& c : cases) {

@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "issuelib/Folders.h"
+
 namespace {
 
 // The links that one path may pass through before the open gives up, as the kernel counts
@@ -197,7 +199,9 @@ bool InputFile::OpenBeneath(int folder, const std::string& relative, const std::
 bool InputFile::Take(int fd, int openError, int64_t maxBytes, const std::string& what, std::string& error) {
   if (fd < 0) {
     failure_ = openError == ENOENT ? OpenFailure::Missing : OpenFailure::Other;
-    error = path_ + ": " + std::strerror(openError);
+    // A path too long, or a loop of links followed, in the words the folders' messages use.
+    error = path_ + ": " +
+            (openError == ENAMETOOLONG || openError == ELOOP ? PathProblem(openError) : std::strerror(openError));
     return false;
   }
   failure_ = OpenFailure::Other;

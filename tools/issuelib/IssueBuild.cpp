@@ -151,8 +151,10 @@ struct Builder {
 
   bool PaletteFile(const CatalogueEntry& entry, Palette& palette) {
     std::string bytes, why;
-    if (!Read(entry, bytes)) return false;
-    if (fs::path(entry.Source).extension() == ".txt") {
+    // A palette as the reader takes it is held to the bound every command puts on ZARPH.002.
+    const bool text = fs::path(entry.Source).extension() == ".txt";
+    if (!(text ? Read(entry, bytes) : Read(entry, bytes, PaletteBound.MaxBytes, PaletteBound.What))) return false;
+    if (text) {
       if (!ParsePaletteText(bytes, palette, why)) return Fail(entry, why);
       return true;
     }
@@ -257,7 +259,7 @@ bool BuildIssue(const std::string& sources, const std::string& output, const Bui
   if (!EveryMenuItemHasItsRecord(archives, error)) return false;
 
   OutputFolder out;
-  if (!out.Begin(output, BuildWrites, options.Replace, builder.SourceDirectories, error)) return false;
+  if (!out.Begin(output, "build", BuildWrites, options.Replace, builder.SourceDirectories, error)) return false;
   auto fail = [&] {
     error = builder.Error;
     return false;

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
 
+#include "issuelib/Folders.h"
 #include "issuelib/InputFile.h"
 #include "issuelib/IssueLimits.h"
 #include "issuelib/LittleEndian.h"
@@ -32,7 +34,10 @@ struct Checker {
   bool Open(const std::string& name, int64_t maxBytes, const std::string& what, InputFile& file) {
     const std::string path = FindIssueFile(Directory, name);
     if (path.empty()) {
-      Fault(name + ": missing");
+      // A folder's path that the system takes may still be too long with a file's name on it.
+      struct stat info {};
+      const bool tooLong = lstat((Directory + "/" + name).c_str(), &info) != 0 && errno == ENAMETOOLONG;
+      Fault(name + ": " + (tooLong ? PathProblem(ENAMETOOLONG) : "missing"));
       return false;
     }
     std::string why;
@@ -134,9 +139,10 @@ struct Checker {
   }
 
   void CheckPalette() {
-    // The program reads the first 768 bytes, and so does the check, however long the file.
+    // The program reads the first 768 bytes, and so does the check; a file far longer is
+    // not a palette, as for every command.
     InputFile file;
-    if (!Open("ZARPH.002", INT64_MAX, PaletteBound.What, file)) return;
+    if (!Open("ZARPH.002", PaletteBound.MaxBytes, PaletteBound.What, file)) return;
     std::string bytes(size_t(std::min<int64_t>(file.Size(), PaletteBytes)), '\0'), why;
     if (!file.Read(bytes.data(), bytes.size(), why)) return Fault(why);
     if (bytes.size() < size_t(PaletteBytes)) {
@@ -202,10 +208,7 @@ struct Checker {
 
 std::vector<std::string> CheckIssue(const std::string& directory, Links links) {
   Checker checker{directory, links, {}, {}};
-  struct stat info {};
-  if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    return {directory + ": not a directory"};
-  }
+  if (const std::string problem = FolderProblem(directory); !problem.empty()) return {directory + ": " + problem};
   checker.CheckContentArchive(std::string(ArticleFileName));
   checker.CheckContentArchive(std::string(AnsiFileName));
   checker.CheckPictures();

@@ -104,7 +104,7 @@ struct Extractor {
 
   bool ReadPalette() {
     InputFile input;
-    if (!Open("ZARPH.002", INT64_MAX, PaletteBound.What, input)) return false;
+    if (!Open("ZARPH.002", PaletteBound.MaxBytes, PaletteBound.What, input)) return false;
     uint8_t bytes[PaletteBytes];
     if (input.Size() < PaletteBytes || !input.Read(bytes, PaletteBytes, Error)) {
       Error = input.Path() + ": shorter than 768 bytes; " + MissingAdvice();
@@ -235,7 +235,7 @@ struct Extractor {
 bool ExtractIssue(const std::string& directory, const std::string& output, bool replace, Links links,
                   std::string& error) {
   Extractor x{directory, links, {}, {}};
-  if (!x.Out.Begin(output, ExtractWrites, replace, {directory}, error)) return false;
+  if (!x.Out.Begin(output, "extract", ExtractWrites, replace, {directory}, error)) return false;
   Machinery machine(directory);
   const bool extracted = x.ReadPalette() && x.Archive("ZARPH.TDF", "tdf", false) && x.Archive("ZARPH.ADF", "adf", true) &&
                          x.Pictures() && x.Intro() && x.Music();

@@ -11,6 +11,7 @@
 
 #include <strings.h>
 
+#include "issuelib/Folders.h"
 #include "issuelib/InputFile.h"
 #include "issuelib/IssueLimits.h"
 #include "issuelib/OutputFolder.h"
@@ -66,11 +67,6 @@ bool WebWrites(const std::string& folder, const std::string& name, bool isFolder
     return false;
   }
   return folder == MusicFolder && NumberedName(name, StemPrefix, StemExtension);
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool Exists(const std::string& path) {
@@ -146,9 +142,15 @@ struct Publisher {
 
   bool FindPage() {
     for (const std::string& folder : Options.PageFolders) {
-      if (IsFolder(folder)) {
+      const int why = FolderErrno(folder);
+      if (why == 0) {
         PageFolder = folder;
         return true;
+      }
+      // A folder that may be there but cannot be reached is not reported as missing.
+      if (why != ENOENT && why != ENOTDIR) {
+        Error = folder + ", the page's folder: " + PathProblem(why);
+        return false;
       }
     }
     std::string looked;
@@ -247,8 +249,8 @@ struct Publisher {
 bool PublishIssue(const std::string& directory, const std::string& output, const WebOptions& options,
                   std::vector<std::string>& warnings, std::string& error) {
   Publisher publisher(directory, options, warnings);
-  if (!IsFolder(directory)) {
-    error = directory + ": not a directory";
+  if (const std::string problem = FolderProblem(directory); !problem.empty()) {
+    error = directory + ": " + problem;
     return false;
   }
   // Every input is opened, and OUTDIR looked at, before the music takes its seconds to render.
@@ -257,7 +259,7 @@ bool PublishIssue(const std::string& directory, const std::string& output, const
     return false;
   }
   OutputFolder out;
-  if (!out.Begin(output, WebWrites, options.Replace, {directory, publisher.PageFolder}, error)) return false;
+  if (!out.Begin(output, "web", WebWrites, options.Replace, {directory, publisher.PageFolder}, error)) return false;
   if (!publisher.MakeMusic() || !publisher.Write(out) || !out.Commit(publisher.Error)) {
     error = publisher.Error;
     return false;

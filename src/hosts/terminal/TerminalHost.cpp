@@ -208,7 +208,9 @@ bool TerminalHost::TakeKeys(bool force) {
   if (rest == TerminalKeyReader::Rest::Closed) End(ExitSignalBase + SIGHUP);
   const bool wasPartial = partialKey_;
   partialKey_ = rest == TerminalKeyReader::Rest::Incomplete;
-  if (partialKey_ && !wasPartial) partialSinceNs_ = NowNs();
+  // A pause is counted from the last bytes that came: a long string, over a slow link, may
+  // come in pieces further apart than the wait for a lone ESC.
+  if (partialKey_ && (!wasPartial || !force)) partialSinceNs_ = NowNs();
   for (const BiosKey& key : keys) PushKey(key.Character, key.ScanCode);
   return !keys.empty();
 }

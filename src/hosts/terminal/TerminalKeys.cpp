@@ -1,7 +1,10 @@
 #include "hosts/terminal/TerminalKeys.h"
 
 #include <termkey.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include "texttables/Cp437.h"
@@ -19,6 +22,7 @@ constexpr uint8_t F11ScanCode = 0x85, F12ScanCode = 0x86;
 constexpr uint8_t CtrlLeftScanCode = 0x73, CtrlRightScanCode = 0x74;
 
 constexpr int KeyFlags = TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_CONVERTKP;
+constexpr size_t ReadChunkBytes = 4096;  // taken from the terminal at once, a paste a piece at a time
 
 constexpr BiosKey Extended(uint8_t scanCode) { return {0, scanCode}; }
 
@@ -120,22 +124,55 @@ void TerminalKeyReader::Stop() {
 }
 
 void TerminalKeyReader::Feed(std::string_view bytes) {
-  termkey_push_bytes(keys_.get(), bytes.data(), bytes.size());
+  pending_ += filter_.Pass(bytes);
+  PushPending();
 }
 
+void TerminalKeyReader::PushPending() {
+  const size_t room = std::min(pending_.size(), termkey_get_buffer_remaining(keys_.get()));
+  if (room == 0) return;
+  pending_.erase(0, termkey_push_bytes(keys_.get(), pending_.data(), room));
+}
+
+// The terminal is read here rather than by the key library, so that what it sends passes the
+// filter first: an unterminated string would fill the library's buffer, and its reads fail
+// from then on as if the terminal had hung up.
 bool TerminalKeyReader::ReadAvailable() {
-  return termkey_advisereadable(keys_.get()) != TERMKEY_RES_ERROR;
+  char bytes[ReadChunkBytes];
+  for (;;) {
+    const ssize_t got = read(fd_, bytes, sizeof bytes);
+    if (got > 0) {
+      Feed({bytes, size_t(got)});
+      return true;
+    }
+    if (got == 0) {
+      closed_ = true;
+      return true;
+    }
+    if (errno != EINTR) return errno == EAGAIN || errno == EWOULDBLOCK;
+  }
 }
 
 TerminalKeyReader::Rest TerminalKeyReader::TakeKeys(std::vector<BiosKey>& keys, bool force) {
+  // After the input's end nothing completes what is open: it counts as it stands.
+  if (closed_) force = true;
+  if (force) pending_ += filter_.Flush();
   TermKeyKey key;
   for (;;) {
-    const TermKeyResult result = force ? termkey_getkey_force(keys_.get(), &key) : termkey_getkey(keys_.get(), &key);
+    PushPending();
+    TermKeyResult result = force ? termkey_getkey_force(keys_.get(), &key) : termkey_getkey(keys_.get(), &key);
+    if (result == TERMKEY_RES_AGAIN && !pending_.empty()) {
+      if (termkey_get_buffer_remaining(keys_.get()) > 0) continue;  // the rest of it is waiting
+      result = termkey_getkey_force(keys_.get(), &key);  // no room for its end: it counts as it stands
+    }
     switch (result) {
       case TERMKEY_RES_KEY: AppendKeys(key, keys); break;
       case TERMKEY_RES_AGAIN: return Rest::Incomplete;
       case TERMKEY_RES_EOF: return Rest::Closed;
-      default: return Rest::Nothing;
+      default:
+        if (!pending_.empty()) continue;
+        if (filter_.Open()) return Rest::Incomplete;
+        return closed_ ? Rest::Closed : Rest::Nothing;
     }
   }
 }

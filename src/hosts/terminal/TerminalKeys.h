@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/terminal/ControlStrings.h"
 #include "texttables/UsKeyboard.h"
 
 // A lone ESC byte is the Esc key only once this long has passed without the rest of a
@@ -38,20 +39,27 @@ class TerminalKeyReader {
   // The terminal's modes as Start found them, which Stop sets back.
   const termios& ModesBefore() const { return modesBefore_; }
 
+  // Bytes as from the terminal, control strings and overlong sequences taken out.
   void Feed(std::string_view bytes);
-  // Takes in what the terminal has sent; false when reading it failed.
+  // Takes in what the terminal has sent; false when reading it failed. The end of its input
+  // (a hangup) is told by TakeKeys.
   bool ReadAvailable();
 
   enum class Rest { Nothing, Incomplete, Closed };
-  // Appends the keys of every complete sequence; with `force`, a sequence still incomplete
-  // counts as what it is so far (a lone ESC as Esc). Tells what is left: nothing, the start
-  // of a sequence, or the end of the terminal's input.
+  // Appends the keys of every complete sequence; with `force` (the input has paused), a
+  // sequence still incomplete counts as what it is so far (a lone ESC as Esc). Tells what is
+  // left: nothing, the start of a sequence, or the end of the terminal's input.
   Rest TakeKeys(std::vector<BiosKey>& keys, bool force);
 
  private:
+  void PushPending();
+
   std::unique_ptr<TermKey, TermKeyDeleter> keys_;
   int fd_ = -1;
   termios modesBefore_{};
+  ControlStringFilter filter_;
+  std::string pending_;  // what the key library's buffer has had no room for yet
+  bool closed_ = false;
 };
 
 // The bytes that take the terminal of type $TERM on `fd` out of the keypad mode the key

@@ -120,3 +120,49 @@ TEST(TerminalKeys, SequencesInOneReadComeApartInOrder) {
       {"\x1b[?1;2c", {}},  // a terminal's reply, not a key
   });
 }
+
+namespace {
+
+// The keys of bursts of bytes with a pause after each, as a paste and then a key typed come.
+std::vector<BiosKey> KeysOfBursts(const std::vector<std::string>& bursts) {
+  TerminalKeyReader reader("xterm");
+  std::vector<BiosKey> keys;
+  for (const std::string& burst : bursts) {
+    reader.Feed(burst);
+    if (reader.TakeKeys(keys, false) == TerminalKeyReader::Rest::Incomplete) reader.TakeKeys(keys, true);
+  }
+  return keys;
+}
+
+}  // namespace
+
+// Control strings, a terminal's replies, and a paste that holds one without its end or an
+// endless control sequence: dropped, none of their bytes typed, and the key typed after them
+// comes through (an unterminated one had filled the key library's buffer, and the run ended as
+// if the terminal had hung up).
+TEST(TerminalKeys, ControlStringsAndEndlessSequencesAreDroppedAndTheNextKeyComes) {
+  const std::string a = "a";
+  const struct {
+    const char* What;
+    std::vector<std::string> Bursts;
+    std::vector<BiosKey> Keys;
+  } cases[] = {
+      {"an OSC of 400 bytes without its end", {"\x1b]" + std::string(400, 'x'), a}, {{'a', 0x1E}}},
+      {"a DCS without its end", {"\x1bP" + std::string(400, 'x'), a}, {{'a', 0x1E}}},
+      {"a DCS begun", {"\x1bP1$r", a}, {{'a', 0x1E}}},
+      {"a control sequence of 200 parameters", {"\x1b[" + [] { std::string p; for (int i = 0; i < 200; ++i) p += "1;"; return p; }(), a},
+       {{'a', 0x1E}}},
+      {"a control sequence of 200 parameters and its end", {"\x1b[" + std::string(400, '1') + "A" + a}, {{'a', 0x1E}}},
+      {"an OSC ended by BEL", {"\x1b]0;title\x07" + a}, {{'a', 0x1E}}},
+      {"an OSC ended by ST", {"\x1b]11;rgb:0000/0000/0000\x1b\\" + a}, {{'a', 0x1E}}},
+      {"a DCS ended by ST", {"\x1bP1$r0m\x1b\\" + a}, {{'a', 0x1E}}},
+      {"an OSC cut by a key's ESC", {"\x1b]0;tit\x1b[A"}, {{0, 0x48}}},
+      {"an 8-bit OSC without its end", {"\x9d" + std::string(300, 'x'), a}, {{'a', 0x1E}}},
+      {"an 8-bit CSI of 200 bytes", {"\x9b" + std::string(200, '2'), a}, {{'a', 0x1E}}},
+      {"a UTF-8 character whose last byte is ST's 8-bit form", {"a\xc3\x9c" "b"}, {{'a', 0x1E}, {0x9A, 0}, {'b', 0x30}}},
+      {"ESC ] typed alone, as Alt+]", {"\x1b]"}, {{0x1B, 0x01}, {']', 0x1B}}},
+      {"ESC [ typed alone, as Alt+[", {"\x1b["}, {{0x1B, 0x01}, {'[', 0x1A}}},
+      {"a paste of 1000 letters", {std::string(1000, 'a')}, std::vector<BiosKey>(1000, BiosKey{'a', 0x1E})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Show(KeysOfBursts(c.Bursts)), Show(c.Keys)) << c.What;
+}

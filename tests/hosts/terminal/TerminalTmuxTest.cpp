@@ -2,6 +2,7 @@
 // sent to it, its screen read back. Skipped where tmux is missing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -211,6 +212,35 @@ TEST_F(TerminalTmux, TheMenuAnArticleAnAnsiScreenThatCannotActAndTheQuit) {
   EXPECT_NE(pane.Screen().find("Zarph Magazine Issue #2 · the end"), std::string::npos) << "the exit logo stays";
   ExpectRestored(pane);
   EXPECT_EQ(ReadWholeFile(errors), "");
+}
+
+// A paste that holds a control string without its end, or a control sequence that never
+// ends, in the middle of a run: dropped, and the key typed after it is taken as any other.
+// Each of them had filled the key library's buffer, and the run ended with 129 as if the
+// terminal had hung up.
+TEST_F(TerminalTmux, AnUnendedEscapeStringPastedIsDroppedAndTheRunGoesOn) {
+  TmuxPane pane(issue_.Directory(), "COLORTERM=truecolor");
+  pane.Type(Command() + "; echo exit=$?");
+  ASSERT_NO_FATAL_FAILURE(ReachTheMenu(pane));
+  std::string parameters;
+  for (int i = 0; i < 200; ++i) parameters += "1;";
+  for (const std::string& paste : {"\x1b]" + std::string(400, 'x'), "\x1bP" + std::string(400, 'x'), "\x1b[" + parameters}) {
+    std::vector<std::string> bytes = {"send-keys", "-t", "pane", "-H"};
+    for (const unsigned char c : paste) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%02x", c);
+      bytes.push_back(hex);
+    }
+    pane.Tmux(bytes);
+    std::this_thread::sleep_for(120ms);  // a person's pause before the next key
+    pane.Keys({"Enter"});
+    ASSERT_TRUE(pane.WaitForText("Title: Article 1")) << paste.substr(0, 2) << ": " << pane.Screen();
+    pane.Keys({"Escape"});
+    ASSERT_TRUE(pane.WaitForText("Welcome To Zarph")) << pane.Screen();
+  }
+  pane.Keys({"Left", "Enter"});
+  ASSERT_TRUE(pane.WaitForText("exit=0", 15s)) << pane.Screen();
+  ExpectRestored(pane);
 }
 
 TEST_F(TerminalTmux, ASmallTerminalAsksForRoomAndCtrlCEndsTheRun) {
