@@ -127,8 +127,11 @@ int Extract(const std::vector<std::string>& args) {
     }
   }
   if (positional.size() != 2) UsageError("extract takes DIR and OUTDIR");
+  std::vector<std::string> warnings;
   std::string error;
-  if (!ExtractIssue(positional[0], positional[1], replace, error)) {
+  const bool extracted = ExtractIssue(positional[0], positional[1], replace, warnings, error);
+  for (const std::string& warning : warnings) std::fprintf(stderr, "zarph-issue: warning: %s\n", warning.c_str());
+  if (!extracted) {
     std::fprintf(stderr, "zarph-issue: %s\n", error.c_str());
     return ExitFaults;
   }

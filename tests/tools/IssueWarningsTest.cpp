@@ -11,6 +11,7 @@
 #include "support/RunZarph.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFiles.h"
+#include "support/TrackerModules.h"
 #include "support/ViewerFixture.h"
 #include "viewers/ArticleReader.h"
 
@@ -55,6 +56,7 @@ TEST(IssueWarnings, BuildAndCheckSayWhatTheReaderWillDoAndStillSucceed) {
   std::ofstream(article, std::ios::app) << std::string(77, 'w') << "\n";
   fs::copy_file(ZARPH_CORPUS "/ansi/text0wnz_x0-grandpa-dan.ans", scratch.Path("src/ansi/adf003.ans"),
                 fs::copy_options::overwrite_existing);
+  std::ofstream(scratch.Path("src/music.mod"), std::ios::binary | std::ios::trunc) << EndlessSong();
 
   const ToolResult build = Tool({"build", scratch.Path("src"), scratch.Path("out")});
   EXPECT_EQ(build.ExitCode, 0) << build.Output;
@@ -62,7 +64,8 @@ TEST(IssueWarnings, BuildAndCheckSayWhatTheReaderWillDoAndStillSucceed) {
        {"(ZARPH.TDF 4, articles/tdf004.txt): line " + std::to_string(wideLine) + " has 77 characters",
         std::string("(ZARPH.ADF 3, ansi/adf003.ans): SAUCE asks for iCE colours"),
         std::string("(ZARPH.ADF 3, ansi/adf003.ans): SAUCE names the font \"Amiga MicroKnight+\""),
-        std::string("(ZARPH.ADF 3, ansi/adf003.ans): the art is taller than the screen")}) {
+        std::string("(ZARPH.ADF 3, ansi/adf003.ans): the art is taller than the screen"),
+        std::string("(ZARPH.003 0, music.mod): the song plays 5291 minutes before it starts again")}) {
     EXPECT_NE(build.Output.find(expected), std::string::npos) << expected << "\n" << build.Output;
   }
 
@@ -78,7 +81,8 @@ TEST(IssueWarnings, BuildAndCheckSayWhatTheReaderWillDoAndStillSucceed) {
   EXPECT_EQ(check.ExitCode, 0) << check.Output;
   for (const std::string& expected :
        {"ZARPH.TDF record 4: line " + std::to_string(wideLine) + " has 77 characters",
-        std::string("ZARPH.ADF record 1: the show leaves its \"Loading...\" line")}) {
+        std::string("ZARPH.ADF record 1: the show leaves its \"Loading...\" line"),
+        std::string("ZARPH.003: the song plays 5291 minutes before it starts again")}) {
     EXPECT_NE(check.Output.find(expected), std::string::npos) << expected << "\n" << check.Output;
   }
 }

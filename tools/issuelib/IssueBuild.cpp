@@ -268,6 +268,9 @@ bool BuildIssue(const std::string& sources, const std::string& output, const Bui
   } else {
     module.assign(musicBytes.begin(), musicBytes.end());
   }
+  for (const std::string& w : MusicWarnings(module)) {
+    std::fprintf(stderr, "zarph-issue: warning: %s\n", (Builder::Where(*musicEntry) + w).c_str());
+  }
   if (!WriteFile(out, "ZARPH.003", module, error) || !WriteTitlesFile(catalogue, out, error)) return false;
   // A ready intro or module is taken as it is, so the issue is checked before it goes into
   // OUTDIR: every issue that build writes passes check.

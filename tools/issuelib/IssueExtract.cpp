@@ -11,6 +11,7 @@
 #include "issuelib/InputFile.h"
 #include "issuelib/IssueFormats.h"
 #include "issuelib/IssueLimits.h"
+#include "issuelib/IssueWarnings.h"
 #include "issuelib/LittleEndian.h"
 #include "issuelib/OutputFolder.h"
 #include "issuelib/PngFiles.h"
@@ -30,8 +31,10 @@ constexpr int WavRate = 44100;
 constexpr int WavChannels = 2;
 constexpr uint32_t WavFrameBytes = WavChannels * 2;
 constexpr uint32_t WavHeaderRest = 36;  // the header's bytes after the RIFF size field
-// A RIFF size is 32 bits: a song longer than that holds (hours) is cut there.
-constexpr uint32_t MaxWavFrames = (UINT32_MAX - WavHeaderRest) / WavFrameBytes;
+// The WAV keeps at most the length of music the tool keeps, well within what a RIFF size of
+// 32 bits can say (hours).
+constexpr uint32_t MaxWavFrames = uint32_t(KeptMusic.Seconds) * WavRate;
+static_assert(MaxWavFrames <= (UINT32_MAX - WavHeaderRest) / WavFrameBytes);
 constexpr size_t WavChunkFrames = 1 << 14;  // rendered and written a piece at a time
 
 // The names extract gives what it writes: an OUTDIR holding only these is an earlier extract's.
@@ -88,6 +91,7 @@ struct Extractor {
   fs::path In;
   OutputFolder Out;
   std::string Error;
+  std::vector<std::string>& Warnings;
   std::string Catalogue = "# Extracted by zarph-issue.\n# FILE RECORD | TITLE | AUTHOR | SOURCE\n";
   Palette Colours{};
 
@@ -194,7 +198,11 @@ struct Extractor {
     }
     ModulePlayer player;
     if (player.Load({reinterpret_cast<const uint8_t*>(module.data()), module.size()}) != ModulePlayer::Loaded) return true;
-    const uint32_t frames = uint32_t(std::min<double>(player.DurationSeconds() * WavRate, MaxWavFrames));
+    // A song far longer than music is (or one whose pass never ends) is cut, not rendered for
+    // hours into gigabytes.
+    const double seconds = player.DurationSeconds();
+    if (!(seconds <= KeptMusic.Seconds)) Warnings.push_back("ZARPH.003: " + KeptMusicNote(seconds, "music.wav"));
+    const uint32_t frames = seconds <= KeptMusic.Seconds ? uint32_t(seconds * WavRate) : MaxWavFrames;
     return Out.WriteStreamed("music.wav", [&](const auto& put) {
       if (!put(WavHeader(frames))) return false;
       std::vector<int16_t> samples(WavChunkFrames * WavChannels);
@@ -218,8 +226,9 @@ struct Extractor {
 
 }  // namespace
 
-bool ExtractIssue(const std::string& directory, const std::string& output, bool replace, std::string& error) {
-  Extractor x{directory, {}, {}};
+bool ExtractIssue(const std::string& directory, const std::string& output, bool replace,
+                  std::vector<std::string>& warnings, std::string& error) {
+  Extractor x{directory, {}, {}, warnings};
   if (!x.Out.Begin(output, ExtractWrites, replace, {directory}, error)) return false;
   Machinery machine(directory);
   const bool extracted = x.ReadPalette() && x.Archive("ZARPH.TDF", "tdf", false) && x.Archive("ZARPH.ADF", "adf", true) &&

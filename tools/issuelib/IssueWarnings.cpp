@@ -1,11 +1,14 @@
 #include "issuelib/IssueWarnings.h"
 
 
+#include <cmath>
 #include <vector>
 
 #include "issuelib/AnsiImport.h"
 #include "issuelib/InputFile.h"
 #include "issuelib/IssueLimits.h"
+#include "music/ModulePlayer.h"
+#include "shell/Shell.h"
 
 
 namespace {
@@ -44,6 +47,32 @@ std::vector<std::string> ArticleWidthWarnings(const std::vector<std::string>& li
   return warnings;
 }
 
+std::string KeptMusicNote(double seconds, const std::string& kept) {
+  const std::string minutes = std::to_string(KeptMusic.Seconds / 60);
+  const std::string plays = std::isfinite(seconds) ? "the song plays " + std::to_string(std::lround(seconds / 60)) +
+                                                         " minutes before it starts again"
+                                                   : "the song's first pass never ends";
+  return plays + "; " + kept + " keep" + (kept.find(" and ") == std::string::npos ? "s" : "") + " its first " + minutes +
+         " minutes, as much as the music of a magazine needs";
+}
+
+std::vector<std::string> MusicWarnings(std::span<const uint8_t> module) {
+  ModulePlayer player;
+  if (player.Load(module) != ModulePlayer::Loaded) return {};
+  std::vector<std::string> warnings;
+  if (const double seconds = player.DurationSeconds(); !(seconds <= KeptMusic.Seconds)) {
+    warnings.push_back(KeptMusicNote(seconds, "extract's music.wav and web's stems"));
+  }
+  if (const int channels = player.ChannelCount(); channels > KeptMusic.Channels) {
+    warnings.push_back("the module mixes " + std::to_string(channels) + " channels; web gives the first " +
+                       std::to_string(KeptMusic.Channels - 1) + " a stem each and channels " +
+                       std::to_string(KeptMusic.Channels) + " to " + std::to_string(channels) +
+                       " one stem together, as the music of a magazine needs at most " +
+                       std::to_string(KeptMusic.Channels));
+  }
+  return warnings;
+}
+
 std::vector<std::string> IssueWarnings(const std::string& directory) {
   std::vector<std::string> warnings;
   ForEachRecord(directory, std::string(ArticleFileName), [&](size_t r, const ContentRecord& record) {
@@ -58,5 +87,13 @@ std::vector<std::string> IssueWarnings(const std::string& directory) {
       warnings.push_back(std::string(AnsiFileName) + " record " + std::to_string(r) + ": " + w);
     }
   });
+  // The music as check reads it; one it cannot read is a fault of check's own.
+  std::string module, error;
+  if (const std::string path = FindIssueFile(directory, std::string(ModuleFileName));
+      !path.empty() && ReadInputFile(path, ModuleBound.MaxBytes, ModuleBound.What, module, error)) {
+    for (const std::string& w : MusicWarnings({reinterpret_cast<const uint8_t*>(module.data()), module.size()})) {
+      warnings.push_back(std::string(ModuleFileName) + ": " + w);
+    }
+  }
   return warnings;
 }

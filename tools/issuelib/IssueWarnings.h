@@ -3,6 +3,8 @@
 // their exit status.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,14 @@ constexpr int LongestArticleLine = ArticleTextWidth - 1;  // 72
 // its number from 1.
 std::vector<std::string> ArticleWidthWarnings(const std::vector<std::string>& lines);
 
-// The warnings of an issue's archives, as far as their records tell: article lines longer
-// than LongestArticleLine, and what each screen's show does (ScreenRecordNotes).
+// What the tool keeps of a song whose one pass plays `seconds` (infinite, or not a number, for
+// one that never ends), longer than KeptMusic's: `kept` names what keeps it.
+std::string KeptMusicNote(double seconds, const std::string& kept);
+
+// A module beyond KeptMusic, in length or in channels: what extract and web keep of it. Nothing
+// for one within it, or one the player refuses (a fault of its own).
+std::vector<std::string> MusicWarnings(std::span<const uint8_t> module);
+
+// The warnings of an issue's files, as far as they tell: article lines longer than
+// LongestArticleLine, what each screen's show does (ScreenRecordNotes), and the music's.
 std::vector<std::string> IssueWarnings(const std::string& directory);
