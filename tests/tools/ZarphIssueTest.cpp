@@ -205,6 +205,9 @@ TEST(ZarphIssue, CheckNamesWhatIsWrongWithTheTitlesFile) {
       {"a cut line", [](const ScratchCopy& c) { c.Cut("ZARPH.TTL", 30); }, "ZARPH.TTL: the last line has no line end"},
       {"a title unlike its record's", [](const ScratchCopy& c) { c.Patch("ZARPH.TTL", 28, "w"); },
        "ZARPH.TTL: ZARPH.TDF record 1 is titled \"welcome To Zarph\", the record itself \"Welcome To Zarph\""},
+      {"a bell in a title", [](const ScratchCopy& c) { c.Patch("ZARPH.TTL", 28, "\a"); },
+       "ZARPH.TTL: line 2: the title holds 07h, a control character, at character 1; the menus show the titles built "
+       "into the reader"},
   };
   for (const auto& d : damages) {
     ScratchCopy copy;
@@ -212,6 +215,30 @@ TEST(ZarphIssue, CheckNamesWhatIsWrongWithTheTitlesFile) {
     const ToolRun run = Tool({"check", copy.Issue()});
     EXPECT_EQ(run.ExitCode, 1) << d.What << ": " << run.Output;
     EXPECT_NE(run.Output.find(d.Fault), std::string::npos) << d.What << ": " << run.Output;
+  }
+}
+
+// A menu's title goes into the titles file, which holds no control character: a catalogue
+// title whose UTF-8 says one (a bullet is the bell of code page 437) is refused, naming its line.
+TEST(ZarphIssue, BuildRefusesAMenusTitleWithAControlCharacter) {
+  const struct {
+    const char* Glyph;
+    const char* Code;
+  } glyphs[] = {{"\u2022", "07h"}, {"\u266A", "0Dh"}, {"\u263A", "01h"}, {"\u25D9", "0Ah"}};
+  for (const auto& g : glyphs) {
+    ScratchCopy copy;
+    ASSERT_EQ(Tool({"extract", copy.Issue(), copy.Path("src")}).ExitCode, 0);
+    const std::string catalogue = copy.Path("src/catalogue.txt"), title = "| How This Reader Works |";
+    std::string text = ReadWholeFile(catalogue);
+    text.replace(text.find(title), title.size(), std::string("| How This ") + g.Glyph + " Works |");
+    std::ofstream(catalogue, std::ios::trunc) << text;
+    const ToolRun run = Tool({"build", copy.Path("src"), copy.Path("out")});
+    EXPECT_EQ(run.ExitCode, 1) << g.Code << ": " << run.Output;
+    EXPECT_NE(run.Output.find(std::string("catalogue line 7 (ZARPH.TDF 4): the title \"How This ") + g.Glyph +
+                              " Works\" holds " + g.Glyph + " (" + g.Code + "), a control character, at character 10"),
+              std::string::npos)
+        << g.Code << ": " << run.Output;
+    EXPECT_FALSE(fs::exists(copy.Path("out"))) << g.Code;
   }
 }
 

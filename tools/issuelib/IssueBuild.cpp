@@ -106,6 +106,12 @@ struct Builder {
     std::vector<std::string> warnings;
     if (!(ansi ? ImportAnsi(bytes, lines, warnings, why) : ImportArticleText(bytes, lines, why))) return Fail(entry, why);
     if (!ansi) warnings = ArticleWidthWarnings(lines);
+    if (!ansi) {
+      for (const auto& [what, text] : {std::pair{"the title", &entry.Title}, {"the author", &entry.Author}}) {
+        if (const std::string note = ControlCharacterNote(*text, false); !note.empty()) warnings.push_back(what + (": " + note));
+      }
+    }
+    for (const std::string& w : ControlCharacterWarnings(lines, ansi)) warnings.push_back(w);
     for (const std::string& w : warnings) std::fprintf(stderr, "zarph-issue: warning: %s\n", (Where(entry) + w).c_str());
     return true;
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "viewers/ArticleReader.h"
@@ -21,6 +22,18 @@ constexpr int LongestArticleLine = ArticleTextWidth - 1;  // 72
 // An article's lines longer than LongestArticleLine, one warning each, naming the line by
 // its number from 1.
 std::vector<std::string> ArticleWidthWarnings(const std::vector<std::string>& lines);
+
+// What the characters of `text` that the reader acts on instead of showing their glyphs do:
+// the console's bell, backspace, line feed and carriage return, and in a screen (`screen`)
+// the ANSI interpreter's form feed too. Empty when it holds none.
+std::string ControlCharacterNote(std::string_view text, bool screen);
+
+// One warning for each line that holds any, naming it by its number from 1.
+std::vector<std::string> ControlCharacterWarnings(const std::vector<std::string>& lines, bool screen);
+
+// The same for a content record: its title and author, which the article reader shows too,
+// and its lines.
+std::vector<std::string> RecordControlCharacterWarnings(const ContentRecord& record, bool screen);
 
 // What the tool keeps of a song whose one pass plays `seconds` (infinite, or not a number, for
 // one that never ends), longer than KeptMusic's: `kept` names what keeps it.
