@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "display/DacLevels.h"
+#include "issuelib/Catalogue.h"
 #include "issuelib/InputFile.h"
 #include "issuelib/IssueFormats.h"
 #include "issuelib/IssueLimits.h"
@@ -47,12 +48,6 @@ bool ExtractWrites(const std::string& folder, const std::string& name, bool isFo
   if (folder == "articles") return NumberedName(name, "tdf", ".txt");
   if (folder == "ansi") return NumberedName(name, "adf", ".ans") || NumberedName(name, "adf", ".png");
   return folder == "pictures" && NumberedName(name, "vdf", ".png");
-}
-
-std::string Utf8(std::string_view cp437) {
-  std::string out;
-  for (char c : cp437) AppendCp437AsUtf8(out, uint8_t(c));
-  return out;
 }
 
 // The header of a little-endian WAV file of 16-bit stereo, `frames` frames long.
@@ -135,8 +130,9 @@ struct Extractor {
         const std::string pngName = fs::path(name).replace_extension(".png").string();
         if (!ScreenPicturePng(record, png, Error) || !Out.Write(pngName, png, Error)) return false;
       }
-      Catalogue += std::string(file) + " " + std::to_string(r) + " | " + Utf8(record.Title) + " | " +
-                   Utf8(record.Author) + " | " + name + "\n";
+      Catalogue += std::string(file) + " " + std::to_string(r) + " | " + CatalogueField(record.Title) + " | " +
+                   CatalogueField(record.Author) + " | " + name + "\n";
+      TitleThatCannotBeBuilt(file, r, record.Title);
     }
     return true;
   }
@@ -167,7 +163,7 @@ struct Extractor {
       }
       const int index = TitleIndex(PictureFileName, int(r));
       const std::string title =
-          titled && index >= 0 ? TitleAsUtf8(titles[size_t(index)].View()) : "Picture " + std::to_string(r + 1);
+          titled && index >= 0 ? CatalogueField(titles[size_t(index)].View()) : "Picture " + std::to_string(r + 1);
       Catalogue += "ZARPH.VDF " + std::to_string(r) + " | " + title + " | | " + name + "\n";
     }
     return true;
@@ -217,6 +213,18 @@ struct Extractor {
       }
       return true;
     }, Error);
+  }
+
+  // A menu's title goes into the titles file as well, which holds no control character: the
+  // catalogue says such a title, but build refuses it.
+  void TitleThatCannotBeBuilt(const char* file, size_t record, std::string_view title) {
+    const size_t at = FindControlCharacter(title);
+    if (TitleIndex(file, int(record)) < 0 || at == title.npos) return;
+    char code[8];
+    std::snprintf(code, sizeof code, "%02Xh", unsigned(uint8_t(title[at])));
+    Warnings.push_back(std::string(file) + " record " + std::to_string(record) + ": the title \"" + TitleAsUtf8(title) +
+                       "\" holds " + code + ", a control character, which a menu's title in the titles file cannot "
+                       "hold: build refuses it until catalogue.txt gives the title otherwise");
   }
 
   std::string MissingAdvice() const {
