@@ -151,8 +151,11 @@ int Extract(const std::vector<std::string>& args) {
     }
   }
   if (positional.size() != 2) UsageError("extract takes DIR and OUTDIR");
+  std::vector<std::string> warnings;
   std::string error;
-  if (!ExtractIssue(positional[0], positional[1], replace, LinksOf(follow), error)) {
+  const bool extracted = ExtractIssue(positional[0], positional[1], replace, LinksOf(follow), warnings, error);
+  for (const std::string& warning : warnings) PrintMessage(stderr, "zarph-issue: warning: ", warning);
+  if (!extracted) {
     PrintMessage(stderr, "zarph-issue: ", error);
     return ExitFaults;
   }

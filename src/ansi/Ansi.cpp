@@ -10,8 +10,8 @@
 namespace {
 
 constexpr char Escape = 27;
-constexpr char FormFeed = 12;
-constexpr char Bell = 7;
+constexpr char FormFeed = AnsiFormFeedCharacter;
+constexpr char Bell = AnsiBellCharacter;
 constexpr char Blank = ' ';
 
 constexpr size_t WriteCapacity = 255;  // the program's general string

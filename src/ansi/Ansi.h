@@ -41,6 +41,11 @@ extern bool BoldOn;
 extern uint8_t SavedColumn;
 extern uint8_t SavedRow;
 
+// The characters besides ESC that the interpreter acts on itself, wherever they stand: a form
+// feed and a bell.
+constexpr char AnsiFormFeedCharacter = 12;
+constexpr char AnsiBellCharacter = 7;
+
 // Run for a form feed and a bell in the text. The defaults clear rows 1 to 23 (leaving the
 // window there) and sound 220 Hz for 200 ms.
 extern AnsiHandler FormFeedHandler;

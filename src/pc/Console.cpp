@@ -19,10 +19,10 @@
 namespace {
 
 constexpr uint8_t Blank = ' ';
-constexpr char Bell = 7;
-constexpr char Backspace = 8;
-constexpr char LineFeed = 10;
-constexpr char CarriageReturn = 13;
+constexpr char Bell = BellCharacter;
+constexpr char Backspace = BackspaceCharacter;
+constexpr char LineFeed = LineFeedCharacter;
+constexpr char CarriageReturn = CarriageReturnCharacter;
 
 // The BIOS sounds the bell at 1,193,180 Hz / 1,331 = 896 Hz for about a quarter second.
 constexpr uint16_t BellHz = 896;

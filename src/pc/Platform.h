@@ -57,6 +57,12 @@ int CursorColumn();
 int CursorRow();
 void SetForeground(uint8_t colour);
 void SetBackground(uint8_t colour);
+// The characters WriteText acts on instead of showing their glyphs: the bell sounds the
+// speaker, and waits while it sounds; the others move the cursor.
+constexpr char BellCharacter = 7;
+constexpr char BackspaceCharacter = 8;
+constexpr char LineFeedCharacter = 10;
+constexpr char CarriageReturnCharacter = 13;
 void WriteText(std::string_view text);
 void WriteText(char character);
 void WriteLineEnd();

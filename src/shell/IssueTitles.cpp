@@ -6,6 +6,9 @@ namespace {
 
 constexpr char LineFeed = '\n';
 constexpr char CarriageReturn = '\r';
+// The codes below a blank are the control characters: the console would sound the bell or
+// move the cursor for some of them while it draws a menu, so no title holds any of them.
+constexpr uint8_t FirstPrintable = 0x20;
 
 // The record number at the start of `text`, its digits taken off; -1 when there is none.
 // Three digits are enough for any record of an archive.
@@ -23,6 +26,13 @@ int TakeRecordNumber(std::string_view& text) {
 }
 
 }  // namespace
+
+size_t FindControlCharacter(std::string_view title) {
+  for (size_t i = 0; i < title.size(); ++i) {
+    if (uint8_t(title[i]) < FirstPrintable) return i;
+  }
+  return title.npos;
+}
 
 int TitleIndex(std::string_view file, int record) {
   int first = 0;
@@ -75,7 +85,12 @@ bool ParseIssueTitles(std::string_view bytes, IssueTitleList& titles, std::strin
       return fail(lineNumber, "the title is " + std::to_string(rest.size()) + " characters; at most " +
                                   std::to_string(TitleCapacity));
     }
-    if (rest.find(CarriageReturn) != rest.npos) return fail(lineNumber, "a carriage return inside the title");
+    if (const size_t at = FindControlCharacter(rest); at != rest.npos) {
+      constexpr char Hex[] = "0123456789ABCDEF";
+      const uint8_t code = uint8_t(rest[at]);
+      return fail(lineNumber, std::string("the title holds ") + Hex[code >> 4] + Hex[code & 0xF] +
+                                  "h, a control character, at character " + std::to_string(at + 1));
+    }
     seen[size_t(index)] = true;
     read[size_t(index)] = rest;
   }

@@ -7,7 +7,7 @@
 //
 // Code page 437, each line ended by LF or CR LF. FILE and RECORD are one blank apart and the
 // title follows one blank after RECORD (none for an empty title); a title holds at most 25
-// characters, which the menus cut to 21. Every record of ContentMenuRecords has one line, in
+// characters, which the menus cut to 21, and no control character (a code below 20h). Every record of ContentMenuRecords has one line, in
 // any order; anything else makes the whole file unusable.
 #pragma once
 
@@ -43,6 +43,9 @@ constexpr size_t TitlesFileLimit = 2048;
 
 // The titles of ContentMenuRecords, menu after menu.
 using IssueTitleList = std::array<ShortString<TitleCapacity>, TitledRecords>;
+
+// Where the first control character of a title stands, or npos when it holds none.
+size_t FindControlCharacter(std::string_view title);
 
 // Where a record's title stands in the list, or -1 when no menu shows it.
 int TitleIndex(std::string_view file, int record);

@@ -28,7 +28,7 @@ TEST(IssueTitles, WhatIsWrittenIsReadBack) {
   IssueTitleList titles = NumberedTitles();
   titles[0] = "";                           // an empty title
   titles[5] = "Exactly Twenty-Five Chars";  // the longest a record's title field holds
-  titles[7] = "\xFA\x01 code page 437 \xDB";
+  titles[7] = "\xFA\x7F code page 437 \xDB";  // graphic characters all, 7Fh among them
   const std::string file = FormatIssueTitles(titles);
   EXPECT_EQ(file.substr(0, 34), "ZARPH TITLES 1\r\nZARPH.TDF 1\r\nZARPH");
   IssueTitleList read;
@@ -60,6 +60,11 @@ TEST(IssueTitles, ADamagedFileIsRefusedWholeAndSaysWhy) {
       {"an unknown file", WithLine(good, "ZARPH.VDF 0 ", "ZARPH.XYZ 0 "), "line 24: ZARPH.XYZ record 0 is in no menu"},
       {"no record number", WithLine(good, "ZARPH.TDF 2 ", "ZARPH.TDF x"), "line 3: expected a record number"},
       {"a title too long", WithLine(good, "Title 3\r", "Twenty-Six Characters Long\r"), "line 5: the title is 26 characters"},
+      {"a bell in a title", WithLine(good, "Title 3\r", "Title \a3\r"), "line 5: the title holds 07h, a control character, at character 7"},
+      {"a carriage return", WithLine(good, "Title 3\r", "\rTitle 3\r"), "line 5: the title holds 0Dh, a control character, at character 1"},
+      {"a backspace", WithLine(good, "Title 3\r", "Title 3\b\r"), "line 5: the title holds 08h"},
+      {"a NUL", WithLine(good, "Title 3\r", std::string("Title 3\0\r", 9)), "line 5: the title holds 00h"},
+      {"an escape", WithLine(good, "Title 3\r", "\x1B[2JTitle 3\r"), "line 5: the title holds 1Bh"},
       {"cut off", good.substr(0, good.size() - 1), "the last line has no line end"},
       {"too long a file", good + std::string(TitlesFileLimit, '\n'), "a titles file is at most 2048"},
   };
@@ -93,7 +98,10 @@ TEST_F(MenuTitlesTest, TheIssuesTitlesFillTheFourContentMenusCutToAnItem) {
 }
 
 TEST_F(MenuTitlesTest, WithoutAWholeFileTheMenusShowTheBuiltInTitles) {
-  for (const std::string& file : {std::string(), std::string("ZARPH TITLES 1\r\nZARPH.TDF 1 Only One\r\n")}) {
+  IssueTitleList bells;  // every title the bell, which the console would sound as it draws them
+  for (auto& title : bells) title = std::string(size_t(TitleCapacity), '\a');
+  for (const std::string& file : {std::string(), std::string("ZARPH TITLES 1\r\nZARPH.TDF 1 Only One\r\n"),
+                                  FormatIssueTitles(bells)}) {
     std::filesystem::remove(dir_ + "/ZARPH.TTL");
     if (!file.empty()) Put("ZARPH.TTL", file);
     BuildMenus();

@@ -1,15 +1,18 @@
 // The published page's music: where a song loops, found by playing it as the program's player
 // does, for small composed songs whose rows give the answer; the stems' sum against the mix
-// before encoding; and the limit on a song's length.
+// before encoding; the limits on a song's length and on its stems; and the stems handed out
+// as they are encoded, a group of them at a time where the players would not fit at once.
 #include "issuelib/MusicStems.h"
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "issuelib/Composer.h"
 #include "support/TestFiles.h"
+#include "support/TrackerModules.h"
 
 namespace {
 
@@ -49,7 +52,7 @@ TEST(MusicStems, TheLoopIsWhereThePlayerStartsTheSongAgain) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
-    const SongLoop loop = MeasureLoop(Composed(c.Score), Rate, int64_t(MaxStemSeconds * Rate));
+    const SongLoop loop = MeasureLoop(Composed(c.Score), Rate, int64_t(KeptMusic.Seconds) * Rate);
     EXPECT_EQ(loop.StartFrame, c.Start);
     EXPECT_EQ(loop.FirstPassFrames, c.FirstPass);
     EXPECT_EQ(loop.EndFrame, c.End);
@@ -63,7 +66,7 @@ TEST(MusicStems, TheStemsAddUpToTheMixBeforeEncoding) {
   ASSERT_FALSE(module.empty());
   MusicStems stems;
   std::string error;
-  ASSERT_TRUE(MakeMusicStems({reinterpret_cast<const uint8_t*>(module.data()), module.size()}, Rate, MaxStemSeconds,
+  ASSERT_TRUE(MakeMusicStems({reinterpret_cast<const uint8_t*>(module.data()), module.size()}, Rate, KeptMusic.Seconds,
                              stems, error))
       << error;
   ASSERT_TRUE(stems.Loaded);
@@ -91,9 +94,71 @@ TEST(MusicStems, AModuleThePlayerRefusesHasNoStems) {
   const std::vector<uint8_t> garbage(2000, 0x5A);
   MusicStems stems;
   std::string error;
-  ASSERT_TRUE(MakeMusicStems(garbage, Rate, MaxStemSeconds, stems, error)) << error;
+  ASSERT_TRUE(MakeMusicStems(garbage, Rate, KeptMusic.Seconds, stems, error)) << error;
   EXPECT_FALSE(stems.Loaded);
   EXPECT_TRUE(stems.Stems.empty());
+}
+
+std::span<const uint8_t> Bytes(const std::string& module) {
+  return {reinterpret_cast<const uint8_t*>(module.data()), module.size()};
+}
+
+// A module of more channels than the stems keep: the last stem plays every channel from its
+// own on, so the page still plays them all, and the stems still add up to the mix.
+TEST(MusicStems, ChannelsPastTheMostKeptShareTheLastStem) {
+  const int channels = KeptMusic.Channels + 1;
+  const std::string module = WideSong(channels);
+  MusicStems stems;
+  std::string error;
+  ASSERT_TRUE(MakeMusicStems(Bytes(module), Rate, KeptMusic.Seconds, stems, error)) << error;
+  EXPECT_EQ(stems.ModuleChannels, channels);
+  EXPECT_EQ(stems.StemCount, KeptMusic.Channels);
+  EXPECT_EQ(stems.Stems.size(), size_t(KeptMusic.Channels));
+  EXPECT_LE(stems.Difference.MaxAbs, 8) << "the last stem holds both of the last two channels";
+  ASSERT_EQ(stems.Warnings.size(), 1u);
+  EXPECT_NE(stems.Warnings[0].find("the first 31 a stem each and channels 32 to 33 one stem together"), std::string::npos)
+      << stems.Warnings[0];
+}
+
+// However many play at once, the stems are the same: each group's players render the song
+// anew, and its stems add up to its channels together.
+TEST(MusicStems, StemsMadeAGroupAtATimeAddUpAsTheyDoTogether) {
+  const std::string module = ReadWholeFile(std::string(ZARPH_SAMPLE_ISSUE) + "/ZARPH.003");
+  for (const size_t atOnce : {size_t{1}, size_t{3}, size_t{4}}) {
+    SCOPED_TRACE(atOnce);
+    MusicStems stems;
+    PlanMusicStems(Bytes(module), Rate, KeptMusic.Seconds, KeptMusic.Channels, stems);
+    ASSERT_EQ(stems.StemCount, 4);
+    std::vector<size_t> order;  // the stem of each piece handed out, in turn
+    std::vector<int64_t> bytes(4, 0), pieces(4, 0);
+    std::string error;
+    ASSERT_TRUE(RenderMusicStems(Bytes(module), stems, [&](size_t stem, std::string_view piece) {
+      if (order.empty() || order.back() != stem) order.push_back(stem);
+      bytes[stem] += int64_t(piece.size());
+      ++pieces[stem];
+      return true;
+    }, error, atOnce)) << error;
+    EXPECT_LE(stems.Difference.MaxAbs, 8);
+    EXPECT_LT(stems.Difference.Rms, 2.0);
+    for (size_t stem = 0; stem < 4; ++stem) {
+      EXPECT_GT(bytes[stem], 100000) << "a stem of the song's 92 s";
+      EXPECT_GT(pieces[stem], 20) << "handed out as it is made, not whole at its end";
+    }
+    // A group's stems take turns, and are all written before the next group's first.
+    for (size_t i = 1; i < order.size(); ++i) EXPECT_GE(order[i] / atOnce, order[i - 1] / atOnce) << "piece " << i;
+  }
+}
+
+// The writer's refusal stops the rendering at once, with no error of the encoder's.
+TEST(MusicStems, AWriterThatRefusesStopsTheStems) {
+  const std::string module = ReadWholeFile(std::string(ZARPH_SAMPLE_ISSUE) + "/ZARPH.003");
+  MusicStems stems;
+  PlanMusicStems(Bytes(module), Rate, KeptMusic.Seconds, KeptMusic.Channels, stems);
+  int pieces = 0;
+  std::string error;
+  EXPECT_FALSE(RenderMusicStems(Bytes(module), stems, [&](size_t, std::string_view) { return ++pieces < 10; }, error));
+  EXPECT_EQ(pieces, 10);
+  EXPECT_TRUE(error.empty()) << error;
 }
 
 }  // namespace

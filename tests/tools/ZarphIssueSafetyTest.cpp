@@ -10,11 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
+#include "issuelib/IssueLimits.h"
 #include "issuelib/IssueWeb.h"
 #include "support/IssueTool.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFiles.h"
+#include "support/TrackerModules.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +27,12 @@ namespace {
 constexpr uintmax_t HugeFileBytes = uintmax_t{2} << 30;
 // What check or extract may use on any input: the program and its largest record, with room.
 constexpr long PeakMemoryLimitKilobytes = 64 * 1024;
+// What web may use on a small module of any length and channels: a player and an encoder for
+// each stem kept, with room (about 60 MB for 32 stems).
+constexpr long WebPeakMemoryLimitKilobytes = 256 * 1024;
+// The most a command may write into one file here: more than any output of a small module
+// (a WAV of the longest music kept is 106 MB), far less than a song of hours would make.
+constexpr long FileSizeLimitKilobytes = 256 * 1024;
 
 class Scratch : public ScratchFolder {
  public:
@@ -523,5 +532,82 @@ TEST(ZarphIssueSafety, AHugePictureIsRefusedFromItsHeaderBeforeAnythingIsAllocat
         << source << ": " << output;
     EXPECT_EQ(output.find("alloc"), std::string::npos) << source << ": " << output;
     EXPECT_LT(usage.ru_maxrss, PeakMemoryLimitKilobytes) << source;
+  }
+}
+
+// A disk that fills while web writes the stems, all open at once and written as they are
+// encoded: the error names a stem and why, and nothing is left behind.
+TEST(ZarphIssueSafety, ADiskThatFillsDuringTheStemsNamesTheStem) {
+  Scratch scratch;
+  const std::string device = scratch.Path("device");
+  fs::create_directory(device);
+  // Room for the sample issue's files (1 MB) but not for its stems besides (1.4 MB).
+  if (mount("tmpfs", device.c_str(), "tmpfs", 0, "size=1536k") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+  struct Unmount {
+    std::string At;
+    ~Unmount() { umount2(At.c_str(), MNT_DETACH); }
+  } unmount{device};
+  const std::string out = device + "/out";
+  const ToolRun run = Tool(scratch.Args("web", scratch.Path("issue"), out));
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  EXPECT_NE(run.Output.find("cannot write " + out + "/music/channel-"), std::string::npos) << run.Output;
+  EXPECT_NE(run.Output.find(".ogg: No space left on device"), std::string::npos) << run.Output;
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_TRUE(fs::is_empty(device)) << "nothing is left beside OUTDIR";
+}
+
+// Tiny modules that would make hours of music, or a stem for each of 99 channels: check warns
+// of them, and extract and web write what a magazine's music needs, within bounded memory.
+TEST(ZarphIssueSafety, ATinyModuleMakesNoMoreMusicThanAMagazineNeeds) {
+  constexpr uintmax_t WavHeaderBytes = 44, WavFrameBytes = 4, WavRate = 44100;
+  const struct {
+    const char* What;
+    std::string Module;
+    std::map<std::string, std::string> Warnings;  // by command
+  } modules[] = {
+      {"a song of 88 hours in 4 KB", EndlessSong(),
+       {{"check", "ZARPH.003: the song plays 5291 minutes before it starts again; extract's music.wav and web's stems "
+                  "keep its first 10 minutes"},
+        {"extract", "ZARPH.003: the song plays 5291 minutes before it starts again; music.wav keeps its first 10 minutes"},
+        {"web", "ZARPH.003: the song plays longer than 600 seconds without starting again"}}},
+      {"99 channels in 26 KB", WideSong(99),
+       {{"check", "ZARPH.003: the module mixes 99 channels; web gives the first 31 a stem each and channels 32 to 99 one "
+                  "stem together"},
+        {"web", "ZARPH.003: the module mixes 99 channels; the page gives the first 31 a stem each and channels 32 to 99 "
+                "one stem together"}}},
+  };
+  for (const auto& m : modules) {
+    Scratch scratch;
+    WriteText(scratch.Path("issue/ZARPH.003"), m.Module);
+    for (const char* command : {"check", "extract", "web"}) {
+      const std::string what = std::string(m.What) + ", " + command;
+      const std::string issue = scratch.Path("issue"), out = scratch.Path(command);
+      std::vector<std::string> args = std::string(command) == "check" ? std::vector<std::string>{command, issue}
+                                                                        : scratch.Args(command, issue, out);
+      args.insert(args.begin(), {"sh", "-c", "ulimit -f " + std::to_string(FileSizeLimitKilobytes) + " && exec \"$0\" \"$@\"",
+                                 ZARPH_ISSUE_TOOL});
+      rusage usage{};
+      const std::string log = scratch.Path("log");
+      const int status = RunProcess(args, {}, log, log, &usage);
+      const std::string output = ReadWholeFile(log);
+      EXPECT_EQ(status, 0) << what << ": " << output;
+      EXPECT_LT(usage.ru_maxrss, WebPeakMemoryLimitKilobytes) << what;
+      if (const auto warning = m.Warnings.find(command); warning != m.Warnings.end()) {
+        EXPECT_NE(output.find("warning: " + warning->second), std::string::npos) << what << ": " << output;
+      } else {
+        EXPECT_EQ(output.find("warning"), std::string::npos) << what << ": " << output;
+      }
+      std::error_code missing;
+      if (std::string(command) == "extract") {
+        EXPECT_LE(fs::file_size(out + "/music.wav", missing),
+                  WavHeaderBytes + uintmax_t(KeptMusic.Seconds) * WavRate * WavFrameBytes)
+            << what;
+      }
+      if (std::string(command) == "web") {
+        const auto stems = std::distance(fs::directory_iterator(out + "/music", missing), fs::directory_iterator());
+        EXPECT_FALSE(missing) << what;
+        EXPECT_LE(stems, KeptMusic.Channels) << what;
+      }
+    }
   }
 }

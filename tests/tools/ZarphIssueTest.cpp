@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "issuelib/PngFiles.h"
+#include "shell/IssueTitles.h"
+#include "viewers/Records.h"
 #include "support/IssueTool.h"
 #include "support/RunZarph.h"
 #include "support/ScratchFolder.h"
@@ -29,6 +31,21 @@ class ScratchCopy : public ScratchFolder {
     f.write(bytes.data(), long(bytes.size()));
   }
   void Cut(const std::string& file, size_t size) const { fs::resize_file(Issue() + "/" + file, size); }
+  // Sets a content record's title or author field (`offset`) to `text`, the rest of it zero.
+  void SetField(const std::string& file, size_t record, int offset, const std::string& text) const {
+    std::string field(size_t(TitleCapacity) + 1, '\0');
+    field[0] = char(text.size());
+    field.replace(1, text.size(), text);
+    Patch(file, record * ContentRecordSize + size_t(offset), field);
+  }
+  // Gives the titles file's title of a record another text.
+  void Retitle(const std::string& file, int record, const std::string& title) const {
+    IssueTitleList titles;
+    const std::string path = Issue() + "/ZARPH.TTL";
+    ASSERT_TRUE(ParseIssueTitles(ReadWholeFile(path), titles));
+    titles[size_t(TitleIndex(file, record))] = title;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << FormatIssueTitles(titles);
+  }
 };
 
 }  // namespace
@@ -191,6 +208,51 @@ TEST(ZarphIssue, ExtractThenBuildGivesTheTitlesFileBackByteForByte) {
       << "the pictures' titles come from the titles file";
 }
 
+// Titles and authors that their glyphs cannot say in the catalogue, as another tool may have
+// written them: a field separator, a NUL, blanks at either end, a carriage return, and a
+// backslash that reads as the catalogue's escape; extract says them so that build gives the
+// records and titles back byte for byte.
+TEST(ZarphIssue, ExtractThenBuildKeepsEveryTitleTheRecordsHold) {
+  ScratchCopy copy;
+  // Record 0 of each archive is in no menu, so its title may hold control characters.
+  copy.SetField("ZARPH.TDF", 0, TitleOffset, std::string("\0Nul\r|pipe ", 11));
+  copy.SetField("ZARPH.TDF", 0, AuthorOffset, "  two spaces ");
+  copy.SetField("ZARPH.ADF", 0, AuthorOffset, "\\x41 is no A");
+  copy.SetField("ZARPH.TDF", 5, TitleOffset, " Pipe | Spaces ");
+  copy.Retitle("ZARPH.TDF", 5, " Pipe | Spaces ");
+  copy.Retitle("ZARPH.VDF", 2, "|Embers  ");
+  ASSERT_EQ(Tool({"check", copy.Issue()}).ExitCode, 0);
+  const ToolRun extract = Tool({"extract", copy.Issue(), copy.Path("sources")});
+  ASSERT_EQ(extract.ExitCode, 0) << extract.Output;
+  EXPECT_EQ(extract.Output.find("warning"), std::string::npos) << extract.Output;
+  const ToolRun build = Tool({"build", copy.Path("sources"), copy.Path("rebuilt")});
+  ASSERT_EQ(build.ExitCode, 0) << build.Output;
+  for (const char* file : {"ZARPH.TTL", "ZARPH.TDF", "ZARPH.ADF", "ZARPH.VDF"}) {
+    EXPECT_TRUE(ReadWholeFile(copy.Issue() + "/" + file) == ReadWholeFile(copy.Path("rebuilt/") + file)) << file;
+  }
+}
+
+// A menu's title that holds a control character the titles file cannot hold: the catalogue
+// says it, and extract warns that build will refuse it.
+TEST(ZarphIssue, ExtractWarnsOfAMenusTitleThatBuildCannotTake) {
+  ScratchCopy copy;
+  copy.SetField("ZARPH.TDF", 6, TitleOffset, "Bell\a");
+  copy.SetField("ZARPH.ADF", 2, TitleOffset, "Line\rEnd");
+  const ToolRun extract = Tool({"extract", copy.Issue(), copy.Path("sources")});
+  ASSERT_EQ(extract.ExitCode, 0) << extract.Output;
+  for (const std::string& expected :
+       {std::string("warning: ZARPH.TDF record 6: the title \"Bell\u2022\" holds 07h, a control character, which a "
+                    "menu's title in the titles file cannot hold: build refuses it"),
+        std::string("warning: ZARPH.ADF record 2: the title \"Line\u266AEnd\" holds 0Dh")}) {
+    EXPECT_NE(extract.Output.find(expected), std::string::npos) << expected << "\n" << extract.Output;
+  }
+  const ToolRun build = Tool({"build", copy.Path("sources"), copy.Path("rebuilt")});
+  EXPECT_EQ(build.ExitCode, 1) << build.Output;
+  EXPECT_NE(build.Output.find("(ZARPH.TDF 6): the title \"Bell\u2022\" holds \u2022 (07h), a control character"),
+            std::string::npos)
+      << build.Output;
+}
+
 TEST(ZarphIssue, CheckNamesWhatIsWrongWithTheTitlesFile) {
   {
     ScratchCopy copy;
@@ -205,6 +267,9 @@ TEST(ZarphIssue, CheckNamesWhatIsWrongWithTheTitlesFile) {
       {"a cut line", [](const ScratchCopy& c) { c.Cut("ZARPH.TTL", 30); }, "ZARPH.TTL: the last line has no line end"},
       {"a title unlike its record's", [](const ScratchCopy& c) { c.Patch("ZARPH.TTL", 28, "w"); },
        "ZARPH.TTL: ZARPH.TDF record 1 is titled \"welcome To Zarph\", the record itself \"Welcome To Zarph\""},
+      {"a bell in a title", [](const ScratchCopy& c) { c.Patch("ZARPH.TTL", 28, "\a"); },
+       "ZARPH.TTL: line 2: the title holds 07h, a control character, at character 1; the menus show the titles built "
+       "into the reader"},
   };
   for (const auto& d : damages) {
     ScratchCopy copy;
@@ -212,6 +277,30 @@ TEST(ZarphIssue, CheckNamesWhatIsWrongWithTheTitlesFile) {
     const ToolRun run = Tool({"check", copy.Issue()});
     EXPECT_EQ(run.ExitCode, 1) << d.What << ": " << run.Output;
     EXPECT_NE(run.Output.find(d.Fault), std::string::npos) << d.What << ": " << run.Output;
+  }
+}
+
+// A menu's title goes into the titles file, which holds no control character: a catalogue
+// title whose UTF-8 says one (a bullet is the bell of code page 437) is refused, naming its line.
+TEST(ZarphIssue, BuildRefusesAMenusTitleWithAControlCharacter) {
+  const struct {
+    const char* Glyph;
+    const char* Code;
+  } glyphs[] = {{"\u2022", "07h"}, {"\u266A", "0Dh"}, {"\u263A", "01h"}, {"\u25D9", "0Ah"}};
+  for (const auto& g : glyphs) {
+    ScratchCopy copy;
+    ASSERT_EQ(Tool({"extract", copy.Issue(), copy.Path("src")}).ExitCode, 0);
+    const std::string catalogue = copy.Path("src/catalogue.txt"), title = "| How This Reader Works |";
+    std::string text = ReadWholeFile(catalogue);
+    text.replace(text.find(title), title.size(), std::string("| How This ") + g.Glyph + " Works |");
+    std::ofstream(catalogue, std::ios::trunc) << text;
+    const ToolRun run = Tool({"build", copy.Path("src"), copy.Path("out")});
+    EXPECT_EQ(run.ExitCode, 1) << g.Code << ": " << run.Output;
+    EXPECT_NE(run.Output.find(std::string("catalogue line 7 (ZARPH.TDF 4): the title \"How This ") + g.Glyph +
+                              " Works\" holds " + g.Glyph + " (" + g.Code + "), a control character, at character 10"),
+              std::string::npos)
+        << g.Code << ": " << run.Output;
+    EXPECT_FALSE(fs::exists(copy.Path("out"))) << g.Code;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "issuelib/Catalogue.h"
 
+#include <cstdio>
 #include <sstream>
 
 #include "issuelib/InputFile.h"
@@ -8,6 +9,12 @@
 namespace {
 
 constexpr size_t FieldCapacity = 25;
+
+// The escape form of a field: a backslash, an x and two hex digits, for one code.
+constexpr char EscapeMark = '\\';
+constexpr char EscapeKind = 'x';
+constexpr size_t EscapeLength = 4;
+constexpr char FieldSeparator = '|';
 
 std::string Trim(const std::string& s) {
   const size_t first = s.find_first_not_of(" \t\r");
@@ -18,14 +25,62 @@ std::string Trim(const std::string& s) {
 std::vector<std::string> Split(const std::string& line) {
   std::vector<std::string> fields;
   size_t start = 0;
-  for (size_t bar; (bar = line.find('|', start)) != std::string::npos; start = bar + 1) {
+  for (size_t bar; (bar = line.find(FieldSeparator, start)) != std::string::npos; start = bar + 1) {
     fields.push_back(Trim(line.substr(start, bar - start)));
   }
   fields.push_back(Trim(line.substr(start)));
   return fields;
 }
 
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The code that `\xHH` at `at` stands for, or -1 where no such form begins.
+int EscapedCode(std::string_view text, size_t at) {
+  if (at + EscapeLength > text.size() || text[at] != EscapeMark || text[at + 1] != EscapeKind) return -1;
+  const int high = HexValue(text[at + 2]), low = HexValue(text[at + 3]);
+  return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// A field's UTF-8 in code page 437, its escapes taken as the codes they stand for. Each
+// character of an escape is ASCII, which is itself in code page 437.
+bool ReadField(std::string_view utf8, std::string& cp437, std::string& error) {
+  std::string glyphs, out;
+  if (!Utf8ToCp437(utf8, glyphs, error)) return false;
+  for (size_t at = 0; at < glyphs.size();) {
+    if (const int code = EscapedCode(glyphs, at); code >= 0) {
+      out += char(code);
+      at += EscapeLength;
+    } else {
+      out += glyphs[at++];
+    }
+  }
+  cp437 = std::move(out);
+  return true;
+}
+
 }  // namespace
+
+std::string CatalogueField(std::string_view cp437) {
+  std::string out;
+  const size_t first = cp437.find_first_not_of(' '), last = cp437.find_last_not_of(' ');
+  for (size_t i = 0; i < cp437.size(); ++i) {
+    const uint8_t code = uint8_t(cp437[i]);
+    const bool trimmed = code == ' ' && (first == cp437.npos || i < first || i > last);
+    if (code == 0 || code == FieldSeparator || trimmed || EscapedCode(cp437, i) >= 0) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(code));
+      out += escaped;
+    } else {
+      AppendCp437AsUtf8(out, code);
+    }
+  }
+  return out;
+}
 
 const CatalogueEntry* Catalogue::Find(const std::string& file, int record) const {
   for (const CatalogueEntry& e : Entries) {
@@ -62,7 +117,7 @@ bool ParseCatalogue(const std::string& text, Catalogue& catalogue, std::string& 
     if (result.Find(entry.File, entry.Record)) return fail(entry.File + " record " + std::to_string(entry.Record) + " is listed twice");
     for (auto [field, out] : {std::pair{&fields[1], &entry.Title}, {&fields[2], &entry.Author}}) {
       std::string why;
-      if (!Utf8ToCp437(*field, *out, why)) return fail(why);
+      if (!ReadField(*field, *out, why)) return fail(why);
       if (out->size() > FieldCapacity) return fail("\"" + *field + "\" is longer than 25 characters");
     }
     entry.Source = fields[3];

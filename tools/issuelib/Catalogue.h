@@ -5,7 +5,10 @@
 //   ZARPH.TDF 4 | How This Reader Works | The editors | articles/reader.txt
 //
 // FILE RECORD | TITLE | AUTHOR | SOURCE. Titles and authors are UTF-8 of at most 25
-// characters in code page 437; the menus show the first 21. ZARPH.VDF records have no title
+// characters in code page 437; the menus show the first 21. In them `\xHH` (two hex digits)
+// stands for the code HH, for what a field cannot say as a glyph: a `|`, a NUL, a blank at
+// either end (which reading trims), a backslash that would read as such a form; any other
+// backslash stands for itself. ZARPH.VDF records have no title
 // field, but their menu titles live here too. The intro (ZARPH.001), the palette (ZARPH.002)
 // and the music (ZARPH.003) stand as record 0 of their file.
 //
@@ -17,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "issuelib/InputFile.h"
@@ -36,6 +40,10 @@ struct Catalogue {
   std::vector<CatalogueEntry> Entries;
   const CatalogueEntry* Find(const std::string& file, int record) const;
 };
+
+// A title or author of code page 437 as the catalogue writes it, so that reading it gives the
+// same bytes back, whatever they are.
+std::string CatalogueField(std::string_view cp437);
 
 // False with `error` naming the line and what is wrong, or why the file cannot be read
 // (`links`: whether it may be a symbolic link).

@@ -145,6 +145,12 @@ struct Builder {
     std::vector<std::string> warnings;
     if (!(ansi ? ImportAnsi(bytes, lines, warnings, why) : ImportArticleText(bytes, lines, why))) return Fail(entry, why);
     if (!ansi) warnings = ArticleWidthWarnings(lines);
+    if (!ansi) {
+      for (const auto& [what, text] : {std::pair{"the title", &entry.Title}, {"the author", &entry.Author}}) {
+        if (const std::string note = ControlCharacterNote(*text, false); !note.empty()) warnings.push_back(what + (": " + note));
+      }
+    }
+    for (const std::string& w : ControlCharacterWarnings(lines, ansi)) warnings.push_back(w);
     for (const std::string& w : warnings) PrintMessage(stderr, "zarph-issue: warning: ", Where(entry) + w);
     return true;
   }
@@ -315,6 +321,9 @@ bool BuildIssue(const std::string& sources, const std::string& output, const Bui
     }
   } else {
     module.assign(musicBytes.begin(), musicBytes.end());
+  }
+  for (const std::string& w : MusicWarnings(module)) {
+    std::fprintf(stderr, "zarph-issue: warning: %s\n", (Builder::Where(*musicEntry) + w).c_str());
   }
   if (!WriteFile(out, "ZARPH.003", module, error) || !WriteTitlesFile(catalogue, out, error)) return false;
   // A ready intro or module is taken as it is, so the issue is checked before it goes into

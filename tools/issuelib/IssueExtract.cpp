@@ -8,9 +8,11 @@
 #include <memory>
 
 #include "display/DacLevels.h"
+#include "issuelib/Catalogue.h"
 #include "issuelib/InputFile.h"
 #include "issuelib/IssueFormats.h"
 #include "issuelib/IssueLimits.h"
+#include "issuelib/IssueWarnings.h"
 #include "issuelib/LittleEndian.h"
 #include "issuelib/OutputFolder.h"
 #include "issuelib/PngFiles.h"
@@ -30,8 +32,10 @@ constexpr int WavRate = 44100;
 constexpr int WavChannels = 2;
 constexpr uint32_t WavFrameBytes = WavChannels * 2;
 constexpr uint32_t WavHeaderRest = 36;  // the header's bytes after the RIFF size field
-// A RIFF size is 32 bits: a song longer than that holds (hours) is cut there.
-constexpr uint32_t MaxWavFrames = (UINT32_MAX - WavHeaderRest) / WavFrameBytes;
+// The WAV keeps at most the length of music the tool keeps, well within what a RIFF size of
+// 32 bits can say (hours).
+constexpr uint32_t MaxWavFrames = uint32_t(KeptMusic.Seconds) * WavRate;
+static_assert(MaxWavFrames <= (UINT32_MAX - WavHeaderRest) / WavFrameBytes);
 constexpr size_t WavChunkFrames = 1 << 14;  // rendered and written a piece at a time
 constexpr const char* IntroName = "ZARPH.001";
 
@@ -45,12 +49,6 @@ bool ExtractWrites(const std::string& folder, const std::string& name, bool isFo
   if (folder == "articles") return NumberedName(name, "tdf", ".txt");
   if (folder == "ansi") return NumberedName(name, "adf", ".ans") || NumberedName(name, "adf", ".png");
   return folder == "pictures" && NumberedName(name, "vdf", ".png");
-}
-
-std::string Utf8(std::string_view cp437) {
-  std::string out;
-  for (char c : cp437) AppendCp437AsUtf8(out, uint8_t(c));
-  return out;
 }
 
 // The header of a little-endian WAV file of 16-bit stereo, `frames` frames long.
@@ -90,6 +88,7 @@ struct Extractor {
   Links FileLinks = Links::Refuse;
   OutputFolder Out;
   std::string Error;
+  std::vector<std::string>& Warnings;
   std::string Catalogue = "# Extracted by zarph-issue.\n# FILE RECORD | TITLE | AUTHOR | SOURCE\n";
   Palette Colours{};
 
@@ -133,8 +132,9 @@ struct Extractor {
         const std::string pngName = fs::path(name).replace_extension(".png").string();
         if (!ScreenPicturePng(record, png, Error) || !Out.Write(pngName, png, Error)) return false;
       }
-      Catalogue += std::string(file) + " " + std::to_string(r) + " | " + Utf8(record.Title) + " | " +
-                   Utf8(record.Author) + " | " + name + "\n";
+      Catalogue += std::string(file) + " " + std::to_string(r) + " | " + CatalogueField(record.Title) + " | " +
+                   CatalogueField(record.Author) + " | " + name + "\n";
+      TitleThatCannotBeBuilt(file, r, record.Title);
     }
     return true;
   }
@@ -170,7 +170,7 @@ struct Extractor {
       }
       const int index = TitleIndex(PictureFileName, int(r));
       const std::string title =
-          titled && index >= 0 ? TitleAsUtf8(titles[size_t(index)].View()) : "Picture " + std::to_string(r + 1);
+          titled && index >= 0 ? CatalogueField(titles[size_t(index)].View()) : "Picture " + std::to_string(r + 1);
       Catalogue += "ZARPH.VDF " + std::to_string(r) + " | " + title + " | | " + name + "\n";
     }
     return true;
@@ -208,7 +208,11 @@ struct Extractor {
     }
     ModulePlayer player;
     if (player.Load({reinterpret_cast<const uint8_t*>(module.data()), module.size()}) != ModulePlayer::Loaded) return true;
-    const uint32_t frames = uint32_t(std::min<double>(player.DurationSeconds() * WavRate, MaxWavFrames));
+    // A song far longer than music is (or one whose pass never ends) is cut, not rendered for
+    // hours into gigabytes.
+    const double seconds = player.DurationSeconds();
+    if (!(seconds <= KeptMusic.Seconds)) Warnings.push_back("ZARPH.003: " + KeptMusicNote(seconds, "music.wav"));
+    const uint32_t frames = seconds <= KeptMusic.Seconds ? uint32_t(seconds * WavRate) : MaxWavFrames;
     return Out.WriteStreamed("music.wav", [&](const auto& put) {
       if (!put(WavHeader(frames))) return false;
       std::vector<int16_t> samples(WavChunkFrames * WavChannels);
@@ -225,6 +229,18 @@ struct Extractor {
     }, Error);
   }
 
+  // A menu's title goes into the titles file as well, which holds no control character: the
+  // catalogue says such a title, but build refuses it.
+  void TitleThatCannotBeBuilt(const char* file, size_t record, std::string_view title) {
+    const size_t at = FindControlCharacter(title);
+    if (TitleIndex(file, int(record)) < 0 || at == title.npos) return;
+    char code[8];
+    std::snprintf(code, sizeof code, "%02Xh", unsigned(uint8_t(title[at])));
+    Warnings.push_back(std::string(file) + " record " + std::to_string(record) + ": the title \"" + TitleAsUtf8(title) +
+                       "\" holds " + code + ", a control character, which a menu's title in the titles file cannot "
+                       "hold: build refuses it until catalogue.txt gives the title otherwise");
+  }
+
   std::string MissingAdvice() const {
     return "extract needs the six files of an issue (zarph-issue check " + In.string() + " names what is wrong)";
   }
@@ -233,8 +249,8 @@ struct Extractor {
 }  // namespace
 
 bool ExtractIssue(const std::string& directory, const std::string& output, bool replace, Links links,
-                  std::string& error) {
-  Extractor x{directory, links, {}, {}};
+                  std::vector<std::string>& warnings, std::string& error) {
+  Extractor x{directory, links, {}, {}, warnings};
   if (!x.Out.Begin(output, "extract", ExtractWrites, replace, {directory}, error)) return false;
   Machinery machine(directory);
   const bool extracted = x.ReadPalette() && x.Archive("ZARPH.TDF", "tdf", false) && x.Archive("ZARPH.ADF", "adf", true) &&

@@ -31,3 +31,16 @@ constexpr FileBound IntroBound{MaxIntroBytes, "a 320 x 200 PCX picture"};
 constexpr FileBound PaletteBound{MaxPaletteFileBytes, "a palette"};
 constexpr FileBound ModuleBound{MaxModuleBytes, "any module the player loads"};
 constexpr FileBound TitlesBound{int64_t(TitlesFileLimit), "a titles file"};
+
+// What a magazine's music needs, and so the most of a module that the tool ever renders:
+// extract's WAV and each of web's stems keep at most the song's first `Seconds` (a song
+// plays a few minutes; a 4-channel module's 128 orders at the starting speed take 16), and
+// web gives each of the first `Channels` channels a stem of its own (the formats of the
+// trackers of the time hold up to 32; the program's volumes act on the first 4), the
+// channels after them sharing the last stem. check warns about a module beyond either; its
+// rendering's time and memory grow with both (docs/FORMATS.md has the worst case measured).
+struct MusicBound {
+  int Seconds;
+  int Channels;
+};
+constexpr MusicBound KeptMusic{10 * 60, 32};

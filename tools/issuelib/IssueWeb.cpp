@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -125,6 +126,41 @@ bool Copy(Input& input, OutputFolder& out, std::string& error) {
   return written;
 }
 
+using FileWriter = std::function<bool(std::string_view)>;
+using FillTogether = std::function<bool(const std::vector<const FileWriter*>& files, size_t& refused)>;
+
+// Writes the files `names` at once, each opened inside the one before it, so that `fill` gets
+// a writer for each and writes them in step. `fill` says which file refused a write, so that
+// the error is that file's own, not one of the files closed after it.
+bool WriteFilesTogether(OutputFolder& out, const std::vector<std::string>& names, const FillTogether& fill,
+                        std::string& error) {
+  std::vector<const FileWriter*> files;
+  std::vector<std::string> errors(names.size());
+  size_t refused = names.size();
+  bool filled = true;
+  std::function<bool(size_t)> open = [&](size_t next) {
+    if (next == names.size()) return filled = fill(files, refused);
+    return out.WriteStreamed(names[next], [&](const FileWriter& put) {
+      files.push_back(&put);
+      return open(next + 1);
+    }, errors[next]);
+  };
+  if (open(0)) return true;
+  // The file that refused a write, else the first that failed as it was closed; nothing when
+  // `fill` failed of itself and said why.
+  if (refused < names.size()) {
+    error = errors[refused];
+  } else if (filled) {
+    for (const std::string& why : errors) {
+      if (!why.empty()) {
+        error = why;
+        break;
+      }
+    }
+  }
+  return false;
+}
+
 struct Publisher {
   Publisher(const std::string& directory, const WebOptions& options, std::vector<std::string>& warnings)
       : Directory(directory), Options(options), Warnings(warnings) {}
@@ -139,6 +175,7 @@ struct Publisher {
   std::string Module;                   // the module's bytes
   std::string ModulePublished;
   MusicStems Music;
+  size_t PlanWarnings = 0;  // the music's warnings said before its stems were rendered
 
   bool FindPage() {
     for (const std::string& folder : Options.PageFolders) {
@@ -198,25 +235,42 @@ struct Publisher {
     return true;
   }
 
+  // Where the song loops and how many stems it gets; the stems are rendered as they are written.
   bool MakeMusic() {
     const auto* bytes = reinterpret_cast<const uint8_t*>(Module.data());
-    if (!MakeMusicStems({bytes, Module.size()}, MusicRate, Options.MaxMusicSeconds, Music, Error)) {
-      Error = ModulePublished + ": the music could not be encoded: " + Error;
-      return false;
-    }
+    PlanMusicStems({bytes, Module.size()}, MusicRate, Options.MaxMusicSeconds, Options.MaxMusicChannels, Music);
     if (!Music.Loaded) {
       Warnings.push_back(ModulePublished + ": not a module the music player can load; the page has no music, and "
                          "its reader ends with \"Not a mod\" as the reader does elsewhere");
     }
     for (const std::string& warning : Music.Warnings) Warnings.push_back(ModulePublished + ": " + warning);
+    PlanWarnings = Music.Warnings.size();
     return true;
+  }
+
+  // Every stem's file open at once, each written as the encoder makes it.
+  bool WriteStems(OutputFolder& out) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < size_t(Music.StemCount); ++i) names.push_back(std::string(MusicFolder) + "/" + StemName(i));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(Module.data());
+    std::string encodeError;
+    const bool written = WriteFilesTogether(out, names, [&](const std::vector<const FileWriter*>& files, size_t& refused) {
+      return RenderMusicStems({bytes, Module.size()}, Music, [&](size_t stem, std::string_view piece) {
+        if ((*files[stem])(piece)) return true;
+        refused = stem;
+        return false;
+      }, encodeError);
+    }, Error);
+    if (!encodeError.empty()) Error = ModulePublished + ": the music could not be encoded: " + encodeError;
+    for (size_t i = PlanWarnings; i < Music.Warnings.size(); ++i) Warnings.push_back(ModulePublished + ": " + Music.Warnings[i]);
+    return written;
   }
 
   std::string Manifest() const {
     std::vector<std::string> stems;
-    for (size_t i = 0; i < Music.Stems.size(); ++i) stems.push_back(std::string(MusicFolder) + "/" + StemName(i));
+    for (size_t i = 0; i < size_t(Music.StemCount); ++i) stems.push_back(std::string(MusicFolder) + "/" + StemName(i));
     const double rate = double(MusicRate);
-    const bool playing = !Music.Stems.empty();
+    const bool playing = Music.StemCount > 0;
     return "{\n"
            "  \"files\": " + JsonList(IssueNames) + ",\n"
            "  \"music\": {\n"
@@ -236,10 +290,7 @@ struct Publisher {
     for (Input& input : Inputs) {
       if (!Copy(input, out, Error)) return false;
     }
-    if (!out.Write(std::string(IssueFolder) + "/" + ModulePublished, Module, Error)) return false;
-    for (size_t i = 0; i < Music.Stems.size(); ++i) {
-      if (!out.Write(std::string(MusicFolder) + "/" + StemName(i), Music.Stems[i], Error)) return false;
-    }
+    if (!out.Write(std::string(IssueFolder) + "/" + ModulePublished, Module, Error) || !WriteStems(out)) return false;
     return out.Write(ManifestName, Manifest(), Error);
   }
 };

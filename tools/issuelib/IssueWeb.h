@@ -1,6 +1,6 @@
 // Publishes an issue as a folder that any static web server serves: the page that runs the
 // reader in a browser, the issue's files as they are, the music as one stem per module
-// channel, and issue.json, the manifest the page reads first (docs/FORMATS.md describes all of
+// channel (up to KeptMusic's), and issue.json, the manifest the page reads first (docs/FORMATS.md describes all of
 // it).
 #pragma once
 
@@ -19,7 +19,9 @@ struct WebOptions {
   std::vector<std::string> PageFolders;
   bool Replace = false;  // --force, as for build and extract
   Links IssueLinks = Links::Refuse;  // whether the issue's files may be symbolic links, followed
-  double MaxMusicSeconds = MaxStemSeconds;
+  // The most of the song the stems keep, and the most stems.
+  double MaxMusicSeconds = KeptMusic.Seconds;
+  int MaxMusicChannels = KeptMusic.Channels;
 };
 
 // The output is written as OutputFolder writes: all of it, or nothing. A module that the

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include <malloc.h>
+
 #include "issuelib/VorbisEncoder.h"
 #include "music/ModulePlayer.h"
 
@@ -54,6 +56,101 @@ std::vector<std::pair<int64_t, int64_t>> KeptFrames(const SongLoop& loop) {
   return {{0, loop.StartFrame}, {loop.FirstPassFrames, loop.FirstPassFrames + loop.EndFrame - loop.StartFrame}};
 }
 
+// The heap the process holds, in bytes, as the C library counts it; it stays put where another
+// allocator serves the heap (a sanitizer's), and then every stem plays at once.
+size_t HeapInUse() {
+  const struct mallinfo2 heap = mallinfo2();
+  return heap.uordblks + heap.hblkhd;
+}
+
+// The stems made a group at a time, each group's players rendering the kept frames in step with
+// a player of the group's channels together, which their stems must add up to.
+struct StemGroups {
+  std::span<const uint8_t> Module;
+  MusicStems& Stems;
+  std::vector<VorbisEncoder>& Encoders;
+  const StemWriter& Write;
+  double Squares = 0.0;
+  int64_t Compared = 0;
+
+  // The stem's channels at full volume, every other at 0: its own channel, or, for the last
+  // stem of a module with more channels than stems, every channel from its own on.
+  std::vector<uint8_t> Volumes(size_t first, size_t end) const {
+    const size_t channels = size_t(Stems.ModuleChannels);
+    std::vector<uint8_t> volumes(channels, 0);
+    const bool shared = end == size_t(Stems.StemCount) && Stems.ModuleChannels > Stems.StemCount;
+    for (size_t channel = first; channel < (shared ? channels : end); ++channel) volumes[channel] = ModulePlayer::FullVolume;
+    return volumes;
+  }
+
+  // A player holds the module's samples, decoded: a module of many large ones would take
+  // gigabytes in a player per stem, so no more stems play at once than fit the budget with
+  // their group's player (one at the least).
+  size_t StemsAtOnce(size_t budgetBytes) const {
+    const size_t count = size_t(Stems.StemCount), before = HeapInUse();
+    ModulePlayer probe;
+    probe.Load(Module);
+    const size_t after = HeapInUse();
+    if (after <= before) return count;
+    return std::clamp<size_t>(budgetBytes / (after - before), 2, count + 1) - 1;
+  }
+
+  // What the stem's encoder has made so far goes out at once: a stem is never held whole.
+  bool WriteOut(size_t stem) {
+    const std::string bytes = Encoders[stem].TakeBytes();
+    return bytes.empty() || Write(stem, bytes);
+  }
+
+  void Compare(const int32_t* sum, const int16_t* mixed, size_t frames) {
+    for (size_t i = 0; i < frames * 2; ++i) {
+      const int difference = sum[i] - mixed[i];
+      Stems.Difference.MaxAbs = std::max(Stems.Difference.MaxAbs, std::abs(difference));
+      Squares += double(difference) * difference;
+    }
+    Compared += int64_t(frames);
+  }
+
+  // Stems `first` to `end` and their group's channels together, played through in step.
+  bool Render(size_t first, size_t end, std::string& error) {
+    const int rate = Stems.Rate;
+    ModulePlayer together;
+    together.SetChannelVolumes(Volumes(first, end));
+    std::vector<ModulePlayer> solo(end - first);
+    bool loaded = together.Load(Module) == ModulePlayer::Loaded;
+    for (size_t stem = first; stem < end; ++stem) {
+      solo[stem - first].SetChannelVolumes(Volumes(stem, stem + 1));
+      loaded = loaded && solo[stem - first].Load(Module) == ModulePlayer::Loaded;
+    }
+    if (!loaded) {
+      error = "the module player refused the module the second time";
+      return false;
+    }
+    std::vector<int16_t> mixed(ChunkFrames * 2), alone(ChunkFrames * 2);
+    std::vector<int32_t> sum(ChunkFrames * 2);
+    int64_t rendered = 0;
+    for (const auto& [from, to] : KeptFrames(Stems.Loop)) {
+      while (rendered < to) {
+        const bool kept = rendered >= from;
+        const size_t frames = size_t(std::min<int64_t>(int64_t(ChunkFrames), (kept ? to : from) - rendered));
+        together.Render(mixed.data(), frames, rate);
+        std::fill(sum.begin(), sum.end(), 0);
+        for (size_t stem = first; stem < end; ++stem) {
+          solo[stem - first].Render(alone.data(), frames, rate);
+          if (!kept) continue;
+          for (size_t i = 0; i < frames * 2; ++i) sum[i] += alone[i];
+          if (!Encoders[stem].Add(alone.data(), frames, error) || !WriteOut(stem)) return false;
+        }
+        if (kept) Compare(sum.data(), mixed.data(), frames);
+        rendered += int64_t(frames);
+      }
+    }
+    for (size_t stem = first; stem < end; ++stem) {
+      if (!Encoders[stem].Finish(error) || !WriteOut(stem)) return false;
+    }
+    return true;
+  }
+};
+
 }  // namespace
 
 SongLoop MeasureLoop(std::span<const uint8_t> module, int rate, int64_t maxFrames) {
@@ -97,12 +194,11 @@ SongLoop MeasureLoop(std::span<const uint8_t> module, int rate, int64_t maxFrame
   return loop;
 }
 
-bool MakeMusicStems(std::span<const uint8_t> module, int rate, double maxSeconds, MusicStems& stems,
-                    std::string& error) {
+void PlanMusicStems(std::span<const uint8_t> module, int rate, double maxSeconds, int maxChannels, MusicStems& stems) {
   stems = MusicStems{};
   stems.Rate = rate;
   ModulePlayer mix;
-  if (mix.Load(module) != ModulePlayer::Loaded) return true;
+  if (mix.Load(module) != ModulePlayer::Loaded) return;
   stems.Loaded = true;
   const int64_t maxFrames = std::llround(maxSeconds * rate);
   stems.Loop = MeasureLoop(module, rate, maxFrames);
@@ -116,61 +212,47 @@ bool MakeMusicStems(std::span<const uint8_t> module, int rate, double maxSeconds
                              std::to_string(loop.Restart.Row) +
                              ", which its first pass never plays; the page's music loops from its start");
   }
-  const int channels = mix.ChannelCount();
-  if (loop.EndFrame == 0 || channels <= 0) {
+  stems.ModuleChannels = mix.ChannelCount();
+  if (loop.EndFrame == 0 || stems.ModuleChannels <= 0) {
     stems.Warnings.push_back("the song is empty: the page plays no music");
-    return true;
+    return;
   }
+  stems.StemCount = std::min(stems.ModuleChannels, std::max(maxChannels, 1));
+  if (stems.ModuleChannels > stems.StemCount) {
+    stems.Warnings.push_back("the module mixes " + std::to_string(stems.ModuleChannels) + " channels; the page gives " +
+                             (stems.StemCount > 1 ? "the first " + std::to_string(stems.StemCount - 1) + " a stem each and " : "") +
+                             "channels " + std::to_string(stems.StemCount) + " to " +
+                             std::to_string(stems.ModuleChannels) + " one stem together");
+  }
+}
 
-  std::vector<ModulePlayer> solo(static_cast<size_t>(channels));
-  std::vector<VorbisEncoder> encoders(static_cast<size_t>(channels));
-  for (int channel = 0; channel < channels; ++channel) {
-    std::vector<uint8_t> volumes(size_t(channels), 0);
-    volumes[size_t(channel)] = ModulePlayer::FullVolume;
-    solo[size_t(channel)].SetChannelVolumes(volumes);
-    if (solo[size_t(channel)].Load(module) != ModulePlayer::Loaded ||
-        !encoders[size_t(channel)].Begin(rate, StemQuality, channel + 1, error)) {
-      if (error.empty()) error = "the module player refused the module the second time";
-      return false;
-    }
+bool RenderMusicStems(std::span<const uint8_t> module, MusicStems& stems, const StemWriter& write, std::string& error,
+                      size_t stemsAtOnce) {
+  const size_t count = size_t(stems.StemCount);
+  if (!stems.Loaded || count == 0) return true;
+  std::vector<VorbisEncoder> encoders(count);
+  for (size_t stem = 0; stem < count; ++stem) {
+    if (!encoders[stem].Begin(stems.Rate, StemQuality, int(stem) + 1, error)) return false;
   }
-
-  // Every player renders the same piece in step, so the whole song is never held.
-  std::vector<int16_t> mixed(ChunkFrames * 2), alone(ChunkFrames * 2);
-  std::vector<int32_t> sum(ChunkFrames * 2);
-  double squares = 0.0;
-  int64_t rendered = 0, compared = 0;
-  for (const auto& [from, to] : KeptFrames(loop)) {
-    while (rendered < to) {
-      const bool kept = rendered >= from;
-      const size_t count = size_t(std::min<int64_t>(int64_t(ChunkFrames), (kept ? to : from) - rendered));
-      mix.Render(mixed.data(), count, rate);
-      std::fill(sum.begin(), sum.end(), 0);
-      for (size_t channel = 0; channel < solo.size(); ++channel) {
-        solo[channel].Render(alone.data(), count, rate);
-        if (!kept) continue;
-        for (size_t i = 0; i < count * 2; ++i) sum[i] += alone[i];
-        if (!encoders[channel].Add(alone.data(), count, error)) return false;
-      }
-      if (kept) {
-        for (size_t i = 0; i < count * 2; ++i) {
-          const int difference = sum[i] - mixed[i];
-          stems.Difference.MaxAbs = std::max(stems.Difference.MaxAbs, std::abs(difference));
-          squares += double(difference) * difference;
-        }
-        compared += int64_t(count);
-      }
-      rendered += int64_t(count);
-    }
+  StemGroups groups{module, stems, encoders, write};
+  const size_t group = stemsAtOnce > 0 ? std::min(stemsAtOnce, count) : groups.StemsAtOnce(StemPlayersBudgetBytes);
+  for (size_t first = 0; first < count; first += group) {
+    if (!groups.Render(first, std::min(count, first + group), error)) return false;
   }
-  stems.Difference.Rms = compared > 0 ? std::sqrt(squares / double(2 * compared)) : 0.0;
+  stems.Difference.Rms = groups.Compared > 0 ? std::sqrt(groups.Squares / double(2 * groups.Compared)) : 0.0;
   if (stems.Difference.MaxAbs > StemSumTolerance) {
     stems.Warnings.push_back("the stems add up to the player's mix only within " + std::to_string(stems.Difference.MaxAbs) +
                              " of 32768: the mix clips where the channels together are too loud, and the page's does not");
   }
-  for (VorbisEncoder& encoder : encoders) {
-    if (!encoder.Finish(error)) return false;
-    stems.Stems.push_back(encoder.Bytes());
-  }
   return true;
+}
+
+bool MakeMusicStems(std::span<const uint8_t> module, int rate, double maxSeconds, MusicStems& stems,
+                    std::string& error, int maxChannels, size_t stemsAtOnce) {
+  PlanMusicStems(module, rate, maxSeconds, maxChannels, stems);
+  stems.Stems.assign(size_t(stems.StemCount), std::string());
+  return RenderMusicStems(module, stems, [&](size_t stem, std::string_view bytes) {
+    stems.Stems[stem] += bytes;
+    return true;
+  }, error, stemsAtOnce);
 }

@@ -1,6 +1,6 @@
 // The music of the published page: the issue's module rendered by the reader's own player at
 // the program's rate, one stereo stem per module channel (that channel alone at full volume,
-// every other at 0), encoded as Ogg Vorbis. A page that plays every stem from 0 to the loop's
+// every other at 0; the channels past KeptMusic's share the last), encoded as Ogg Vorbis. A page that plays every stem from 0 to the loop's
 // end once and then loops from the loop's start to its end sounds as the player does: each
 // stem holds the song up to its restart point as the first pass plays it, and then the loop
 // as the second pass plays it, whose end leads into the third pass as its start follows the
@@ -8,15 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "issuelib/IssueLimits.h"
 #include "music/ModulePlayer.h"
-
-// Far beyond any song's pass (a few minutes); a module whose pass is longer, or never ends,
-// is cut there, so that no module makes the tool render without end.
-inline constexpr double MaxStemSeconds = 30.0 * 60.0;
 
 // Where the song loops, in frames at the rate it was measured at.
 struct SongLoop {
@@ -34,7 +33,7 @@ struct SongLoop {
 SongLoop MeasureLoop(std::span<const uint8_t> module, int rate, int64_t maxFrames);
 
 // The stems' sum against the mix of all channels at once, sample by sample before encoding,
-// in 16-bit steps.
+// in 16-bit steps (of each group's channels together, when the stems are made in groups).
 struct StemSumDifference {
   int MaxAbs = 0;
   double Rms = 0.0;
@@ -44,11 +43,34 @@ struct MusicStems {
   bool Loaded = false;  // false: the player refuses the module, and there are no stems
   int Rate = 0;
   SongLoop Loop;
-  std::vector<std::string> Stems;  // one Ogg Vorbis file per channel, channel 1 first
+  int ModuleChannels = 0;  // the channels the module mixes
+  int StemCount = 0;       // a stem a channel, up to the most kept; 0 for an empty song
+  std::vector<std::string> Stems;  // with MakeMusicStems: one Ogg Vorbis file per stem, channel 1 first
   StemSumDifference Difference;
   std::vector<std::string> Warnings;  // what the page plays otherwise than the player
 };
 
-// False with `error` when the encoder fails; a module that the player refuses is no failure.
+// Loads the module and plays it through to find where it loops and how many stems it gets:
+// no more than `maxSeconds` of the song and `maxChannels` stems, the module's channels from
+// the last stem's on together in that stem. Nothing is encoded yet.
+void PlanMusicStems(std::span<const uint8_t> module, int rate, double maxSeconds, int maxChannels, MusicStems& stems);
+
+// Takes a piece of stem `stem`'s file (counted from 0); false when it cannot be written.
+using StemWriter = std::function<bool(size_t stem, std::string_view bytes)>;
+
+// The most the players of the stems hold at once: a player holds the module's samples decoded,
+// and a stem needs a player of its own, so a module whose samples are large is made a group of
+// stems at a time, each group played through anew.
+inline constexpr size_t StemPlayersBudgetBytes = size_t{256} * 1024 * 1024;
+
+// Renders and encodes the stems PlanMusicStems planned, `stemsAtOnce` in step (0: as many as
+// StemPlayersBudgetBytes holds), and hands every stem's bytes to `write` as they are encoded,
+// so that no stem is ever held whole. False with `error` when the encoder fails, or with
+// `error` empty when `write` refused.
+bool RenderMusicStems(std::span<const uint8_t> module, MusicStems& stems, const StemWriter& write, std::string& error,
+                      size_t stemsAtOnce = 0);
+
+// Both, each stem's whole file kept in `stems.Stems`. False with `error` when the encoder
+// fails; a module that the player refuses is no failure.
 bool MakeMusicStems(std::span<const uint8_t> module, int rate, double maxSeconds, MusicStems& stems,
-                    std::string& error);
+                    std::string& error, int maxChannels = KeptMusic.Channels, size_t stemsAtOnce = 0);

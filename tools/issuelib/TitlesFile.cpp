@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -60,11 +61,18 @@ bool WriteTitlesFile(const Catalogue& catalogue, OutputFolder& output, std::stri
     error = "the catalogue has no " + missing + ", which a menu shows";
     return false;
   }
+  // The reader takes no titles file with a control character in it, and would show the
+  // titles built into it instead.
   for (const CatalogueEntry& e : catalogue.Entries) {
-    if (TitleIndex(e.File, e.Record) >= 0 && e.Title.find('\r') != std::string::npos) {
-      error = "catalogue line " + std::to_string(e.Line) + ": a menu's title holds no carriage return";
-      return false;
-    }
+    const size_t at = FindControlCharacter(e.Title);
+    if (TitleIndex(e.File, e.Record) < 0 || at == std::string::npos) continue;
+    char code[8];
+    std::snprintf(code, sizeof code, "%02Xh", unsigned(uint8_t(e.Title[at])));
+    error = "catalogue line " + std::to_string(e.Line) + " (" + e.File + " " + std::to_string(e.Record) +
+            "): the title \"" + TitleAsUtf8(e.Title) + "\" holds " + TitleAsUtf8(e.Title.substr(at, 1)) + " (" + code +
+            "), a control character, at character " + std::to_string(at + 1) +
+            "; a menu's title holds none (the console would act on it as the menu is drawn), so write another";
+    return false;
   }
   return output.Write(std::string(TitlesFileName), FormatIssueTitles(titles), error);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 class VorbisEncoder {
  public:
@@ -19,10 +20,14 @@ class VorbisEncoder {
   bool Begin(int rate, float quality, int serial, std::string& error);
   // Adds `frames` frames (two samples each).
   bool Add(const int16_t* interleavedStereo, size_t frames, std::string& error);
-  // Ends the stream; Bytes then holds the whole file, its last granule position the exact
-  // frame count, so that decoders give back as many frames as were added.
+  // Ends the stream; Bytes then holds the whole file (or its rest after TakeBytes), its last
+  // granule position the exact frame count, so that decoders give back as many frames as
+  // were added.
   bool Finish(std::string& error);
 
+  // The file's bytes made so far and not yet taken; Bytes then holds only what follows, so a
+  // long stream can be written out as it is made instead of being held whole.
+  std::string TakeBytes() { return std::exchange(bytes_, std::string()); }
   const std::string& Bytes() const { return bytes_; }
 
  private:
