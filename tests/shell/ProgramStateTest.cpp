@@ -74,6 +74,8 @@ std::vector<ModuleVariable> ModuleVariables() {
 // not-state: bytes AnsiFileName AnsiShowLoadingMessage ArticleFileName LoadingMessage PictureFileName
 // not-state: IntroFileName PaletteFileName TitlesFileName ContentMenuRecords IssueTitle
 // not-state: AnsiMenuItems ArticleMenuItems PictureMenuItems
+// not-state: HitAKey ModuleFileName TitlesHeader (constants an unoptimised build keeps as data)
+// not-state: ResetAtPowerOn (each room's registration of its reset)
 
 using Snapshot = std::vector<std::string>;
 Snapshot Take() {

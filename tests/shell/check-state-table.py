@@ -29,7 +29,7 @@ def main():
     text = open(source, encoding="utf-8").read()
     listed = set(re.findall(r"MODULE_VARIABLE\((\w+)\)", text))
     for words in re.findall(r"^// not-(?:reached|state):(.*)$", text, re.M):
-        listed.update(words.split())
+        listed.update(re.findall(r"\b[A-Za-z_][A-Za-z0-9_]*\b", re.sub(r"\(.*?\)", "", words)))
     missing = sorted(set().union(*(data_symbols(library) for library in libraries)) - listed)
     if missing:
         print("module variables that ProgramStateTest does not list (give each a reset in its room's "
