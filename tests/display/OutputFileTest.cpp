@@ -3,7 +3,6 @@
 // or removed, and a write that fails leaves what was there as it was.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -22,6 +21,7 @@
 #include "issuelib/PngFiles.h"
 #include "support/MachineFixture.h"
 #include "support/ScratchFolder.h"
+#include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -150,15 +150,8 @@ TEST_F(OutputFileTest, NothingButARegularFileIsReplacedAndNothingInThePlaceIsRem
 TEST_F(OutputFileTest, AWriteThatFailsLeavesTheUsersFileAsItWas) {
   ScratchFolder scratch("output-file");
   const std::string full = scratch.Path("full");
-  fs::create_directory(full);
-  const bool mounted = mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") == 0;
-  struct Unmount {
-    std::string At;
-    bool Mounted;
-    ~Unmount() {
-      if (Mounted) umount2(At.c_str(), MNT_DETACH);
-    }
-  } unmount{full, mounted};
+  const SmallDisk disk(full, "64k");
+  const bool mounted = disk.Mounted();
   if (mounted) {
     std::ofstream(full + "/taken", std::ios::binary) << UsersBytes;
     std::ofstream filler(full + "/filler", std::ios::binary);

@@ -19,8 +19,8 @@
 
 #include "issuelib/IssueWeb.h"
 #include "issuelib/OutputFolder.h"
+#include "support/IssueScratch.h"
 #include "support/IssueTool.h"
-#include "support/ScratchFolder.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -34,31 +34,21 @@ constexpr int HeldStartTimeoutMs = 60000;
 constexpr int HeldPipeBytes = 4096;
 constexpr int ArticleWarningLines = 300;  // lines of 78 characters, each warned about
 
-class Scratch : public ScratchFolder {
+class Scratch : public IssueScratch {
  public:
-  Scratch() : ScratchFolder("outdir-test") { fs::copy(ZARPH_SAMPLE_ISSUE, Path("issue")); }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(Directory())) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  // The sample issue's sources, as extract gives them, with an article of lines so wide that
-  // build warns about each of them while it writes.
+  Scratch() : IssueScratch("outdir-test") {}
+  // The sample issue's sources with an article of lines so wide that build warns about each
+  // of them while it writes.
   std::string Sources() const {
-    const ToolRun run = Tool({"extract", Path("issue"), Path("sources")});
-    EXPECT_EQ(run.ExitCode, 0) << run.Output;
-    std::ofstream article(Path("sources/articles/tdf004.txt"));
+    const std::string sources = IssueScratch::Sources();
+    std::ofstream article(sources + "/articles/tdf004.txt");
     for (int i = 0; i < ArticleWarningLines; ++i) article << std::string(78, 'x') << "\n";
-    return Path("sources");
+    return sources;
   }
   std::vector<std::string> Args(const std::string& command, const std::string& out) const {
     if (command == "build") return {command, Path("sources"), out};
     if (command == "extract") return {command, Path("issue"), out};
-    const std::string page = Path("page");
-    fs::create_directories(page);
-    for (const char* name : PageFiles) std::ofstream(page + "/" + name) << name << "\n";
-    return {command, Path("issue"), out, "--page", page};
+    return {command, Path("issue"), out, "--page", Page()};
   }
 };
 

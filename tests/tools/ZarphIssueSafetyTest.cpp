@@ -2,7 +2,6 @@
 // folders with links planted in them, catalogues that name files elsewhere, a disk that fills.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,8 +13,9 @@
 
 #include "issuelib/IssueLimits.h"
 #include "issuelib/IssueWeb.h"
+#include "support/IssueScratch.h"
 #include "support/IssueTool.h"
-#include "support/ScratchFolder.h"
+#include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 #include "support/TrackerModules.h"
 
@@ -34,32 +34,15 @@ constexpr long WebPeakMemoryLimitKilobytes = 256 * 1024;
 // (a WAV of the longest music kept is 106 MB), far less than a song of hours would make.
 constexpr long FileSizeLimitKilobytes = 256 * 1024;
 
-class Scratch : public ScratchFolder {
+class Scratch : public IssueScratch {
  public:
-  Scratch() : ScratchFolder("safety-test") { fs::copy(ZARPH_SAMPLE_ISSUE, Path("issue")); }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(Directory())) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  // The sample issue's sources, as extract gives them.
-  std::string Sources() const {
-    const ToolRun run = Tool({"extract", Path("issue"), Path("sources")});
-    EXPECT_EQ(run.ExitCode, 0) << run.Output;
-    return Path("sources");
-  }
+  Scratch() : IssueScratch("safety-test") {}
   // What a command reads: the sources for build, the issue for the others.
   std::string Input(const std::string& command) const { return command == "build" ? Sources() : Path("issue"); }
   // A command's arguments; web is given a small page of its own, made beside the issue.
   std::vector<std::string> Args(const std::string& command, const std::string& in, const std::string& out) const {
     if (command != "web") return {command, in, out};
-    const std::string page = Path("page");
-    fs::create_directories(page);
-    for (const char* name : PageFiles) {
-      std::ofstream(page + "/" + name) << name << "\n";
-    }
-    return {command, in, out, "--page", page};
+    return {command, in, out, "--page", Page()};
   }
 };
 
@@ -335,12 +318,8 @@ TEST(ZarphIssueSafety, AFailureLeavesOutdirAsItWas) {
 TEST(ZarphIssueSafety, AFullDiskFailsNamingTheFileAndKeepsTheEarlierOutput) {
   Scratch scratch;
   const std::string device = scratch.Path("device");
-  fs::create_directory(device);
-  if (mount("tmpfs", device.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
-  struct Unmount {
-    std::string At;
-    ~Unmount() { umount2(At.c_str(), MNT_DETACH); }
-  } unmount{device};
+  const SmallDisk disk(device, "64k");
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
   const std::string sources = scratch.Sources(), out = device + "/out";
   fs::create_directory(out);
   WriteText(out + "/ZARPH.002", std::string(768, '\1'));  // an earlier build's palette
@@ -540,13 +519,9 @@ TEST(ZarphIssueSafety, AHugePictureIsRefusedFromItsHeaderBeforeAnythingIsAllocat
 TEST(ZarphIssueSafety, ADiskThatFillsDuringTheStemsNamesTheStem) {
   Scratch scratch;
   const std::string device = scratch.Path("device");
-  fs::create_directory(device);
   // Room for the sample issue's files (1 MB) but not for its stems besides (1.4 MB).
-  if (mount("tmpfs", device.c_str(), "tmpfs", 0, "size=1536k") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
-  struct Unmount {
-    std::string At;
-    ~Unmount() { umount2(At.c_str(), MNT_DETACH); }
-  } unmount{device};
+  const SmallDisk disk(device, "1536k");
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
   const std::string out = device + "/out";
   const ToolRun run = Tool(scratch.Args("web", scratch.Path("issue"), out));
   EXPECT_EQ(run.ExitCode, 1) << run.Output;
