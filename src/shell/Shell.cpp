@@ -37,8 +37,6 @@ namespace {
 
 const bool ResetAtPowerOn = AtPowerOn(ResetShellState);
 
-constexpr std::string_view IssueTitle = "Zarph Magazine Issue #2";
-
 // What the music start passes to the player, with ModuleFileName and MusicRate.
 constexpr uint8_t MusicOption1 = 0;
 constexpr uint8_t MusicOption2 = 4;

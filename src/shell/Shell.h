@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+// The issue's name, which the program writes as it starts and above the menu bar.
+constexpr std::string_view IssueTitle = "Zarph Magazine Issue #2";
 // The module the program plays from start to quit.
 constexpr std::string_view ModuleFileName = "ZARPH.003";
 // The mixing rate the program asks the music player for, in Hz; whatever plays its music

@@ -16,6 +16,7 @@
 #include "issuelib/InputFile.h"
 #include "issuelib/IssueLimits.h"
 #include "issuelib/OutputFolder.h"
+#include "issuelib/TextEdition.h"
 #include "shell/IssueTitles.h"
 #include "shell/Shell.h"
 
@@ -55,7 +56,7 @@ std::string StemName(size_t channel) {
 bool WebWrites(const std::string& folder, const std::string& name, bool isFolder) {
   if (folder.empty() && isFolder) return name == IssueFolder || name == MusicFolder;
   if (folder.empty()) {
-    if (name == ManifestName) return true;
+    if (name == ManifestName || name == TextEditionName) return true;
     for (const char* page : PageFiles) {
       if (name == page) return true;
     }
@@ -175,6 +176,7 @@ struct Publisher {
   std::string Module;                   // the module's bytes
   std::string ModulePublished;
   MusicStems Music;
+  std::string TextEdition;  // text.html
   size_t PlanWarnings = 0;  // the music's warnings said before its stems were rendered
 
   bool FindPage() {
@@ -291,7 +293,7 @@ struct Publisher {
       if (!Copy(input, out, Error)) return false;
     }
     if (!out.Write(std::string(IssueFolder) + "/" + ModulePublished, Module, Error) || !WriteStems(out)) return false;
-    return out.Write(ManifestName, Manifest(), Error);
+    return out.Write(TextEditionName, TextEdition, Error) && out.Write(ManifestName, Manifest(), Error);
   }
 };
 
@@ -305,7 +307,8 @@ bool PublishIssue(const std::string& directory, const std::string& output, const
     return false;
   }
   // Every input is opened, and OUTDIR looked at, before the music takes its seconds to render.
-  if (!publisher.FindPage() || !publisher.OpenPage() || !publisher.OpenIssue()) {
+  if (!publisher.FindPage() || !publisher.OpenPage() || !publisher.OpenIssue() ||
+      !MakeTextEdition(directory, options.IssueLinks, publisher.TextEdition, warnings, publisher.Error)) {
     error = publisher.Error;
     return false;
   }

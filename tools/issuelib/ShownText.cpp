@@ -8,9 +8,14 @@ constexpr uint8_t FirstPrintable = 0x20, Delete = 0x7F;
 // C1 controls are U+0080 to U+009F: in UTF-8, C2h followed by the code point's own byte.
 constexpr uint8_t C1Lead = 0xC2, LastC1Follower = 0x9F;
 
-// The length of the valid UTF-8 sequence at `at`, or 0 where the byte there starts none: a
-// stray follower, an overlong form, a surrogate, a code point above U+10FFFF, or a sequence
-// cut short.
+void AppendHex(std::string& out, const char* form, unsigned value) {
+  char escaped[8];
+  std::snprintf(escaped, sizeof escaped, form, value);
+  out += escaped;
+}
+
+}  // namespace
+
 size_t Utf8SequenceLength(std::string_view text, size_t at) {
   const auto byte = [&](size_t i) { return at + i < text.size() ? uint8_t(text[at + i]) : uint8_t{0}; };
   const uint8_t lead = byte(0);
@@ -36,14 +41,6 @@ size_t Utf8SequenceLength(std::string_view text, size_t at) {
   }
   return length;
 }
-
-void AppendHex(std::string& out, const char* form, unsigned value) {
-  char escaped[8];
-  std::snprintf(escaped, sizeof escaped, form, value);
-  out += escaped;
-}
-
-}  // namespace
 
 std::string ShownText(std::string_view text) {
   std::string out;

@@ -14,5 +14,10 @@
 // is never mistaken for the same characters in a name. Valid UTF-8 is shown as it is.
 std::string ShownText(std::string_view text);
 
+// The length of the valid UTF-8 sequence at `at`, or 0 where the byte there starts none: a
+// stray follower, an overlong form, a surrogate, a code point above U+10FFFF, or a sequence
+// cut short.
+size_t Utf8SequenceLength(std::string_view text, size_t at);
+
 // Writes `prefix` (the tool's own words), `text` as ShownText shows it, and a line end.
 void PrintMessage(std::FILE* stream, std::string_view prefix, std::string_view text);
