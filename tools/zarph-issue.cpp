@@ -43,7 +43,7 @@ constexpr const char* Usage =
     "  extract DIR OUTDIR    export the six files in DIR as sources that build takes back\n"
     "  web DIR OUTDIR        write OUTDIR for a static web server: the page that runs the\n"
     "                        reader, the issue's files, its music as one Ogg Vorbis file per\n"
-    "                        channel, and issue.json\n"
+    "                        channel, issue.json, and text.html, the articles as plain HTML\n"
     "\n"
     "Options:\n"
     "  --sources DIR         with build: a further folder to look for sources in\n"
