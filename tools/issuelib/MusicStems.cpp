@@ -221,7 +221,8 @@ void PlanMusicStems(std::span<const uint8_t> module, int rate, double maxSeconds
   }
   stems.StemCount = std::min(stems.ModuleChannels, std::max(maxChannels, 1));
   if (stems.ModuleChannels > stems.StemCount) {
-    stems.Warnings.push_back("the module mixes " + std::to_string(stems.ModuleChannels) + " channels; the page gives " +
+    stems.Warnings.push_back("the module mixes " + std::to_string(stems.ModuleChannels) + " channels; the page keeps at most " +
+                             std::to_string(stems.StemCount) + (stems.StemCount > 1 ? " stems" : " stem") + ", and gives " +
                              (stems.StemCount > 1 ? "the first " + std::to_string(stems.StemCount - 1) + " a stem each and " : "") +
                              "channels " + std::to_string(stems.StemCount) + " to " +
                              std::to_string(stems.ModuleChannels) + " one stem together");
