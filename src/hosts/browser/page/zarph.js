@@ -39,9 +39,9 @@ const UsbUsage = (() => {
 const Modifier = { Shift: 1, Ctrl: 2, LeftAlt: 4, RightAlt: 8, NumLock: 16 };
 const PageKeyTextBytes = 16;
 
-// The address's options: #keys=SCRIPT&gap=MS&dump&trace&scale=1&open=M.I
+// The address's options: #keys=SCRIPT&gap=MS&max-time=MS&dump&trace&scale=1&open=M.I
 function readOptions(hash) {
-  const options = { keys: null, gap: 1000, dump: false, trace: false, scale1: false, open: null };
+  const options = { keys: null, gap: 1000, maxTime: -1, dump: false, trace: false, scale1: false, open: null };
   for (const part of hash.replace(/^#/, '').split('&')) {
     if (part === '') continue;
     const at = part.indexOf('=');
@@ -50,6 +50,7 @@ function readOptions(hash) {
     try { value = decodeURIComponent(value); } catch { /* kept as written */ }
     if (name === 'keys') options.keys = value;
     else if (name === 'gap' && /^\d+$/.test(value)) options.gap = Number(value);
+    else if (name === 'max-time' && /^\d+$/.test(value)) options.maxTime = Number(value);
     else if (name === 'dump') options.dump = true;
     else if (name === 'trace') options.trace = true;
     else if (name === 'scale') options.scale1 = value === '1';
@@ -210,7 +211,7 @@ export async function startPage({ canvas, status, base = './' }) {
     wake = null;
     if (next) exports.asyncify_start_rewind(pauseArea);
     next = null;
-    const returned = exports.zarph_run(script ? script.length : 0, options.gap, flags, openMenu, openItem);
+    const returned = exports.zarph_run(script ? script.length : 0, options.gap, flags, openMenu, openItem, options.maxTime);
     if (exports.asyncify_get_state() !== Unwinding) {
       document.body.dataset.zarphExit = String(returned);  // the options were refused
       ended(returned);
