@@ -191,7 +191,8 @@ export async function startPage({ canvas, status, base = './' }) {
 
   const script = options.keys === null ? null : new TextEncoder().encode(options.keys);
   const flags = (script ? 1 : 0) | (options.trace ? 2 : 0) | (host.audio_available() ? 4 : 0) | (options.dump ? 8 : 0);
-  if (script) bytes().set(script, exports.zarph_buffer(script.length));
+  const scriptAt = script ? exports.zarph_buffer(script.length) : 0;  // may grow the memory: viewed after
+  if (script) bytes().set(script, scriptAt);
   const [openMenu, openItem] = options.open || [0, 0];
 
   function finish(code) {
