@@ -20,4 +20,8 @@ std::optional<ScriptClock::Event> ScriptClock::NextBy(int64_t deadlineNs) const 
   return Event{keyLeft ? Due::Key : Due::EndOfScript, eventNs};
 }
 
+std::string TimeLimitMessage(int64_t limitMs) {
+  return "headless: time limit of " + std::to_string(limitMs) + " ms reached";
+}
+
 const ScriptKey& ScriptClock::TakeKey() { return script_.Keys[nextKey_++]; }

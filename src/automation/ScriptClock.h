@@ -6,8 +6,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "automation/KeyScript.h"
+
+// The time limit of a run on the clock a script's keys come by: the headless host's --max-time
+// and the page's max-time=, this unless given, at most a day. A run that reaches it is stopped
+// with ExitTimeLimit (the status timeout(1) gives a command it stopped) and TimeLimitMessage.
+inline constexpr int64_t DefaultTimeLimitMs = 600'000;
+inline constexpr int64_t LongestTimeLimitMs = 86'400'000;
+inline constexpr int ExitTimeLimit = 124;
+std::string TimeLimitMessage(int64_t limitMs);
 
 class ScriptClock {
  public:

@@ -62,7 +62,7 @@ constexpr std::array OptionTable = {
     OptionRow{"--png", "FILE", Hosts::Headless, &R::PngPath, "write the final frame to FILE as PNG"},
     OptionRow{"--dump-dir", "DIR", Hosts::Headless, &R::DumpDirectory,
               "where dump:NAME in the script writes NAME.txt and NAME.png"},
-    OptionRow{"--max-time", "MS", Hosts::Headless, Count{&R::MaxTimeMs, 1, OneDayMs},
+    OptionRow{"--max-time", "MS", Hosts::Headless, Count{&R::MaxTimeMs, 1, LongestTimeLimitMs},
               "stop after this much virtual time (600000)"},
     OptionRow{"--realtime", "", Hosts::Headless, &R::Realtime, "run the headless host on the real clock"},
 };

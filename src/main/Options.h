@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "automation/ScriptClock.h"
+
 struct ReaderOptions {
   enum class HostKind { Default, Window, Terminal, Headless };
 
@@ -19,7 +21,7 @@ struct ReaderOptions {
   std::optional<std::string> Keys, KeysFile, DumpPath, PngPath;
   std::string DumpDirectory = ".";
   int64_t KeyGapMs = 1000;
-  int64_t MaxTimeMs = 600000;
+  int64_t MaxTimeMs = DefaultTimeLimitMs;
   bool Realtime = false;
 
   bool operator==(const ReaderOptions&) const = default;

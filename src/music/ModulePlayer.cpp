@@ -16,6 +16,10 @@ constexpr int32_t PlayOnce = 0;
 constexpr const char* AtEndControl = "play.at_end";
 constexpr const char* StopAtEnd = "stop";
 constexpr const char* FadeAtEnd = "fadeout";
+// The library's dither of its 16-bit output: none (the mix rounded), or its default noise.
+constexpr const char* DitherControl = "dither";
+constexpr int64_t NoDither = 0;
+constexpr int64_t DefaultDither = 1;
 
 // Sound belongs to the program's console, not to the host's standard error: the library's
 // messages (warnings about odd modules, error reports) are dropped.
@@ -66,6 +70,7 @@ int ModulePlayer::Load(std::span<const uint8_t> bytes) {
     return OutOfMemory;
   }
   ApplyLooping();
+  ApplyDither();
   ApplyVolumes();
   return Loaded;
 }
@@ -108,6 +113,16 @@ void ModulePlayer::ApplyLooping() {
   if (!module_) return;
   openmpt_module_set_repeat_count(module_->Plain, looping_ ? RepeatForever : PlayOnce);
   openmpt_module_ctl_set_text(module_->Plain, AtEndControl, looping_ ? FadeAtEnd : StopAtEnd);
+}
+
+void ModulePlayer::SetDithered(bool dithered) {
+  dithered_ = dithered;
+  ApplyDither();
+}
+
+void ModulePlayer::ApplyDither() {
+  if (!module_) return;
+  openmpt_module_ctl_set_integer(module_->Plain, DitherControl, dithered_ ? DefaultDither : NoDither);
 }
 
 double ModulePlayer::DurationSeconds() const {

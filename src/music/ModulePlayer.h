@@ -70,6 +70,12 @@ class ModulePlayer {
   // at the frame where the pass ended. Kept for a module loaded later.
   void SetLooping(bool looping);
 
+  // The library dithers its 16-bit output with noise of its own, a new pattern every run; a
+  // player that is not dithered rounds instead, so that the same module always gives the
+  // same samples (what the tools write from it is then the same every run). Kept for a
+  // module loaded later.
+  void SetDithered(bool dithered);
+
   // The module's length for one pass through its orders, 0 when nothing is loaded.
   double DurationSeconds() const;
   // The channels the module mixes, 0 when nothing is loaded.
@@ -81,8 +87,10 @@ class ModulePlayer {
   struct Module;
   void ApplyVolumes();
   void ApplyLooping();
+  void ApplyDither();
 
   std::unique_ptr<Module> module_;
   std::vector<uint8_t> volumes_;  // of channels 1..size(); any channel after them at full volume
   bool looping_ = true;
+  bool dithered_ = true;
 };

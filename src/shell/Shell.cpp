@@ -120,6 +120,27 @@ void BuildMenus() {
   SetMenu(QuitMenu, " Quit ", 69, "Exit To DOS", Items{"Exit"});
 }
 
+bool EntryShowsRecord(int menu, int item, std::string& why) {
+  const int lastContentMenu = InfoMenu + int(ContentMenuRecords.size()) - 1;
+  if (menu >= InfoMenu && menu <= lastContentMenu && item >= 1 &&
+      item <= ContentMenuRecords[size_t(menu - InfoMenu)].Count) {
+    return true;
+  }
+  if (menu < InfoMenu || menu > MaxMenus) {
+    why = "there is no menu " + std::to_string(menu);
+  } else if (menu > lastContentMenu) {
+    why = "the entries of menu " + std::to_string(menu) + " show no record";
+  } else {
+    why = "menu " + std::to_string(menu) + " has no item " + std::to_string(item);
+  }
+  why += "; the entries that show a record are";
+  for (int m = InfoMenu; m <= lastContentMenu; ++m) {
+    why += (m == InfoMenu ? " items 1 to " : m == lastContentMenu ? " and 1 to " : ", 1 to ") +
+           std::to_string(ContentMenuRecords[size_t(m - InfoMenu)].Count) + " of menu " + std::to_string(m);
+  }
+  return false;
+}
+
 void MainLoop() {
   BuildMenus();
   for (;;) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // The name, which the program writes as it starts and above the menu bar.
@@ -23,4 +24,10 @@ void ResetShellState();
 [[noreturn]] void ShellMain();
 [[noreturn]] void MainLoop();
 void BuildMenus();
+
+// Whether item `item` of menu `menu` (both from 1, the menus counted from the left) shows a
+// record: an article, an ANSI screen or a picture, as ContentMenuRecords has them. A link to
+// an entry (the page's #open=M.I) opens only one of these, never a setting's dialog or the
+// quit; otherwise `why` says what is wrong and which entries there are.
+bool EntryShowsRecord(int menu, int item, std::string& why);
 [[noreturn]] void QuitSequence();

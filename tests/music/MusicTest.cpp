@@ -210,4 +210,22 @@ TEST(ModulePlayerTest, NotLoopingEndsAtTheEndOfThePass) {
   EXPECT_EQ(RenderSeconds(player, 2 * duration).FromModule, size_t(2 * duration * MixRate));
 }
 
+// Dithered, each player adds noise of its own; undithered, the same module gives the same
+// samples every time, whether the setting came before the module or after it.
+TEST(ModulePlayerTest, AnUnditheredPlayerGivesTheSameSamplesEveryTime) {
+  const std::vector<uint8_t> bytes = ReadModFile(FourVoiceModule);
+  const auto render = [&](bool dithered, bool setFirst) {
+    ModulePlayer player;
+    if (setFirst) player.SetDithered(dithered);
+    EXPECT_EQ(player.Load(bytes), ModulePlayer::Loaded);
+    if (!setFirst) player.SetDithered(dithered);
+    std::vector<int16_t> samples(2 * MixRate);
+    player.Render(samples.data(), MixRate, MixRate);
+    return samples;
+  };
+  EXPECT_TRUE(render(false, true) == render(false, false));
+  EXPECT_TRUE(render(false, true) == render(false, true));
+  EXPECT_FALSE(render(true, true) == render(true, true)) << "the default dither is the library's own noise";
+}
+
 }  // namespace

@@ -183,6 +183,35 @@ TEST_F(MenuBarTest, UpAndDownOnTheOneItemQuitMenuChangeNothing) {
   EXPECT_TRUE(unchanged);
 }
 
+// A link to an entry (the page's #open=M.I) opens exactly the entries of the built menus that
+// show a record, those of the four content menus, and says what is wrong with any other.
+TEST_F(MenuBarTest, ALinkOpensOnlyTheEntriesThatShowARecord) {
+  Begin("");
+  BuildMenus();
+  std::string why;
+  for (int menu = 0; menu <= MaxMenus + 1; ++menu) {
+    for (int item = 0; item <= MaxItems + 1; ++item) {
+      const bool shown = menu >= 1 && menu <= 4 && item >= 1 && item <= Menus[size_t(menu)].ItemCount;
+      EXPECT_EQ(EntryShowsRecord(menu, item, why), shown) << menu << "." << item;
+    }
+  }
+  const struct {
+    int Menu, Item;
+    const char* Says;
+  } refused[] = {
+      {9, 9, "there is no menu 9"},
+      {6, 1, "the entries of menu 6 show no record"},
+      {5, 2, "the entries of menu 5 show no record"},
+      {2, 11, "menu 2 has no item 11"},
+      {1, 0, "menu 1 has no item 0"},
+  };
+  for (const auto& r : refused) {
+    ASSERT_FALSE(EntryShowsRecord(r.Menu, r.Item, why));
+    EXPECT_EQ(why, std::string(r.Says) + "; the entries that show a record are items 1 to 3 of menu 1, 1 to 10 of "
+                                         "menu 2, 1 to 9 of menu 3 and 1 to 6 of menu 4");
+  }
+}
+
 TEST(ReadKeyCode, ExtendedKeysComeNegated) {
   HeadlessOptions options;
   std::string error;

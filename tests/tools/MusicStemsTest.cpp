@@ -72,7 +72,7 @@ TEST(MusicStems, TheStemsAddUpToTheMixBeforeEncoding) {
   ASSERT_TRUE(stems.Loaded);
   EXPECT_EQ(stems.Stems.size(), 4u);
   EXPECT_TRUE(stems.Warnings.empty()) << stems.Warnings.front();
-  // Each of the five players dithers on its own: a step or two of noise a sample, no more.
+  // Each of the five players rounds on its own: a step or two a sample, no more.
   EXPECT_LE(stems.Difference.MaxAbs, 8);
   EXPECT_LT(stems.Difference.Rms, 2.0);
 }

@@ -1,6 +1,6 @@
 // zarph-issue's OUTDIR while a command runs and after it ends: what is made there meanwhile,
 // signals that end the command, what an interrupted run leaves beside OUTDIR, and names and
-// paths as long as the system takes.
+// paths as long as the system takes; and the same bytes written by every run.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "issuelib/IssueWeb.h"
@@ -124,6 +125,16 @@ std::string NotWarnings(const std::string& output) {
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 bool Holds(const std::string& folder, const std::string& name) { return fs::exists(fs::symlink_status(folder + "/" + name)); }
+
+// Every file and folder under `folder`, by its path there: a file's bytes, a folder's "/".
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    contents[name] = entry.is_directory() ? "/" : ReadWholeFile(entry.path().string());
+  }
+  return contents;
+}
 
 }  // namespace
 
@@ -389,4 +400,28 @@ TEST(ZarphIssueOutdir, PathsLongerThanTheSystemTakesAreSaidToBeSo) {
   ASSERT_EQ(mkdir(last.c_str(), 0700), 0) << last.size();
   const ToolRun run = Tool({"check", last});
   EXPECT_NE(run.Output.find("ZARPH.TDF: " + tooLong), std::string::npos) << run.Output.substr(run.Output.size() - 400);
+}
+
+// Two runs on the same input write the same bytes: nothing of a run's own (the music's dither,
+// the streams' serial numbers, a time, a private folder's name) reaches what a command writes.
+TEST(ZarphIssueOutdir, EachCommandWritesTheSameBytesEveryRun) {
+  Scratch scratch;
+  scratch.Sources();
+  for (const std::string command : {"build", "extract", "web"}) {
+    SCOPED_TRACE(command);
+    std::map<std::string, std::string> runs[2];
+    for (int run = 0; run < 2; ++run) {
+      const std::string out = scratch.Path(command + "-" + std::to_string(run));
+      const ToolRun done = Tool(scratch.Args(command, out));
+      ASSERT_EQ(done.ExitCode, 0) << NotWarnings(done.Output);
+      runs[run] = FolderContents(out);
+    }
+    ASSERT_FALSE(runs[0].empty());
+    for (const auto& [name, bytes] : runs[0]) {
+      const auto other = runs[1].find(name);
+      ASSERT_NE(other, runs[1].end()) << name << " is missing from the second run";
+      EXPECT_TRUE(other->second == bytes) << name << " differs";
+    }
+    EXPECT_EQ(runs[0].size(), runs[1].size()) << "the second run wrote more";
+  }
 }

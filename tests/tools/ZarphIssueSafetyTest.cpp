@@ -548,8 +548,8 @@ TEST(ZarphIssueSafety, ATinyModuleMakesNoMoreMusicThanAMagazineNeeds) {
       {"99 channels in 26 KB", WideSong(99),
        {{"check", "ZARPH.003: the module mixes 99 channels; web gives the first 31 a stem each and channels 32 to 99 one "
                   "stem together"},
-        {"web", "ZARPH.003: the module mixes 99 channels; the page gives the first 31 a stem each and channels 32 to 99 "
-                "one stem together"}}},
+        {"web", "ZARPH.003: the module mixes 99 channels; the page keeps at most 32 stems, and gives the first 31 a stem "
+                "each and channels 32 to 99 one stem together"}}},
   };
   for (const auto& m : modules) {
     Scratch scratch;

@@ -21,6 +21,7 @@
 #include "support/IssueTool.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFiles.h"
+#include "support/TrackerModules.h"
 
 namespace fs = std::filesystem;
 
@@ -322,4 +323,43 @@ TEST(ZarphIssueWeb, FindsThePageBesideTheProgramOrWhereItIsInstalled) {
             std::string::npos)
       << none.Output;
   EXPECT_NE(none.Output.find("scripts/install-deps web"), std::string::npos) << none.Output;
+}
+
+// Music beyond what the tool keeps (KeptMusic) is published cut to it, and the warning says
+// where the cut is: a song that plays for hours gets stems of the first 10 minutes, a module
+// of more channels than the stems kept shares the last stem among the rest.
+TEST(ZarphIssueWeb, MusicBeyondWhatIsKeptIsCutThereWithAWarningNamingTheBound) {
+  const struct {
+    const char* What;
+    std::string Module;
+    std::string Warning;
+    int Stems;
+    double LoopEnd;  // seconds
+  } cases[] = {
+      {"a song of 88 hours", EndlessSong(),
+       "warning: ZARPH.003: the song plays longer than " + std::to_string(KeptMusic.Seconds) + " seconds", 4,
+       double(KeptMusic.Seconds)},
+      {"a channel more than the stems kept", WideSong(KeptMusic.Channels + 1),
+       "warning: ZARPH.003: the module mixes " + std::to_string(KeptMusic.Channels + 1) + " channels; the page keeps at most " +
+           std::to_string(KeptMusic.Channels) + " stems",
+       KeptMusic.Channels, 7.68},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Scratch scratch;
+    std::ofstream(scratch.Path("issue/ZARPH.003"), std::ios::binary) << c.Module;
+    const std::string out = scratch.Path("site");
+    const ToolRun run = scratch.Web(out);
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_NE(run.Output.find(c.Warning), std::string::npos) << run.Output;
+    const std::string manifest = ReadWholeFile(out + "/issue.json");
+    EXPECT_DOUBLE_EQ(ManifestNumber(manifest, "loopEnd"), c.LoopEnd) << manifest;
+    int stems = 0;
+    for (; fs::exists(out + "/music/channel-" + std::to_string(stems + 1) + ".ogg"); ++stems) {
+    }
+    EXPECT_EQ(stems, c.Stems);
+    // The last stem, decoded: no longer than the loop, however long the song.
+    const Decoded last = Decode(out + "/music/channel-" + std::to_string(c.Stems) + ".ogg");
+    EXPECT_EQ(last.Frames(), size_t(std::lround(c.LoopEnd * MusicRate)));
+  }
 }

@@ -207,6 +207,7 @@ struct Extractor {
       return false;
     }
     ModulePlayer player;
+    player.SetDithered(false);  // the same WAV every run
     if (player.Load({reinterpret_cast<const uint8_t*>(module.data()), module.size()}) != ModulePlayer::Loaded) return true;
     // A song far longer than music is (or one whose pass never ends) is cut, not rendered for
     // hours into gigabytes.

@@ -18,9 +18,9 @@ namespace {
 // the sizes and errors measured).
 constexpr float StemQuality = 0.4f;
 
-// Each player dithers its 16-bit output on its own, so the stems' sum strays from the mix by
-// a few steps of noise; more than this is the mix clipping where the channels together are
-// louder than 16 bits hold, which each stem alone is not.
+// Each player rounds its 16-bit output on its own (undithered, so that the stems are the same
+// every run), so the stems' sum strays from the mix by a step or so; more than this is the mix
+// clipping where the channels together are louder than 16 bits hold, which each stem alone is not.
 constexpr int StemSumTolerance = 16;
 
 constexpr size_t ChunkFrames = 4096;  // rendered and encoded a piece at a time
@@ -115,10 +115,12 @@ struct StemGroups {
     const int rate = Stems.Rate;
     ModulePlayer together;
     together.SetChannelVolumes(Volumes(first, end));
+    together.SetDithered(false);
     std::vector<ModulePlayer> solo(end - first);
     bool loaded = together.Load(Module) == ModulePlayer::Loaded;
     for (size_t stem = first; stem < end; ++stem) {
       solo[stem - first].SetChannelVolumes(Volumes(stem, stem + 1));
+      solo[stem - first].SetDithered(false);
       loaded = loaded && solo[stem - first].Load(Module) == ModulePlayer::Loaded;
     }
     if (!loaded) {
@@ -219,7 +221,8 @@ void PlanMusicStems(std::span<const uint8_t> module, int rate, double maxSeconds
   }
   stems.StemCount = std::min(stems.ModuleChannels, std::max(maxChannels, 1));
   if (stems.ModuleChannels > stems.StemCount) {
-    stems.Warnings.push_back("the module mixes " + std::to_string(stems.ModuleChannels) + " channels; the page gives " +
+    stems.Warnings.push_back("the module mixes " + std::to_string(stems.ModuleChannels) + " channels; the page keeps at most " +
+                             std::to_string(stems.StemCount) + (stems.StemCount > 1 ? " stems" : " stem") + ", and gives " +
                              (stems.StemCount > 1 ? "the first " + std::to_string(stems.StemCount - 1) + " a stem each and " : "") +
                              "channels " + std::to_string(stems.StemCount) + " to " +
                              std::to_string(stems.ModuleChannels) + " one stem together");

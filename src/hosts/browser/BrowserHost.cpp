@@ -7,6 +7,7 @@
 #include "hosts/browser/PageImports.h"
 #include "hosts/keys/PcKeys.h"
 #include "pc/Trace.h"
+#include "shell/Shell.h"
 
 namespace {
 
@@ -27,15 +28,30 @@ constexpr BiosKey RightKey{0, 0x4D}, DownKey{0, 0x50}, EnterKey{0x0D, 0x1C};
 
 }  // namespace
 
-std::vector<BiosKey> KeysToOpen(int menu, int item) {
-  std::vector<BiosKey> keys(size_t(std::max(menu - 1, 0)), RightKey);
-  keys.insert(keys.end(), size_t(std::max(item - 1, 0)), DownKey);
+bool KeysToOpen(int menu, int item, std::vector<BiosKey>& keys, std::string& error) {
+  std::string why;
+  if (!EntryShowsRecord(menu, item, why)) {
+    error = "open=" + std::to_string(menu) + "." + std::to_string(item) + ": " + why;
+    return false;
+  }
+  keys.assign(size_t(menu - 1), RightKey);
+  keys.insert(keys.end(), size_t(item - 1), DownKey);
   keys.push_back(EnterKey);
-  return keys;
+  return true;
+}
+
+bool CheckTimeLimit(double ms, std::string& error) {
+  if (ms >= 1 && ms <= double(LongestTimeLimitMs) && ms == double(int64_t(ms))) return true;
+  error = "max-time takes a whole number of ms from 1 to " + std::to_string(LongestTimeLimitMs) + ", as --max-time does";
+  return false;
 }
 
 BrowserHost::BrowserHost(BrowserOptions options) : options_(std::move(options)), startMs_(PageNowMs()) {
-  if (options_.Script) clock_.emplace(*options_.Script);
+  if (options_.Script || options_.MaxTimeMs) {
+    limitMs_ = options_.MaxTimeMs.value_or(DefaultTimeLimitMs);
+    limitNs_ = limitMs_ * NsPerMs;
+  }
+  if (options_.Script) clock_.emplace(*options_.Script, limitNs_);
 }
 
 int64_t BrowserHost::PageNs() const { return static_cast<int64_t>((PageNowMs() - startMs_) * NsPerPageMs); }
@@ -76,12 +92,20 @@ void BrowserHost::PressOpenKey() {
   keyPushed_ = true;
 }
 
+// The headless host's time limit, its status and its message.
+void BrowserHost::StopAtTimeLimit() {
+  const std::string message = TimeLimitMessage(limitMs_);
+  PageReport(message.data(), uint32_t(message.size()));
+  EndRun(ExitTimeLimit);
+}
+
 // The headless host's clock: the wait's time passes at once, the script's keys come at theirs.
 void BrowserHost::ScriptedWait(int64_t deadlineNs, bool wakeOnKey) {
   DrawNowAndThen();
   while (const auto event = clock_->NextBy(deadlineNs)) {
     virtualNs_ = std::max(virtualNs_, event->AtNs);
-    if (event->What != ScriptClock::Due::Key) {
+    if (event->What == ScriptClock::Due::TimeLimit) StopAtTimeLimit();
+    if (event->What == ScriptClock::Due::EndOfScript) {
       for (const std::string& name : options_.Script->DumpsAtEnd) Dump(name);
       EndRun(ExitEndOfPageScript);
     }
@@ -107,9 +131,10 @@ void BrowserHost::PacedWait(int64_t deadlineNs, bool wakeOnKey) {
   for (;;) {
     TakePageKeys();
     const int64_t now = NowNs();
+    if (now >= limitNs_) StopAtTimeLimit();
     if (now >= pacer_.NextCheckNs()) CheckDisplay(now);
     if ((keyPushed_ && wakeOnKey) || now >= deadlineNs) return;
-    PageSleepUntil(startMs_ + double(std::min(deadlineNs, pacer_.NextCheckNs())) / NsPerPageMs);
+    PageSleepUntil(startMs_ + double(std::min({deadlineNs, pacer_.NextCheckNs(), limitNs_})) / NsPerPageMs);
   }
 }
 

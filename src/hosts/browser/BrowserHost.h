@@ -30,11 +30,19 @@ struct BrowserOptions {
   // The keys that pick one entry of the menu bar (#open=M.I), pressed one by one at the
   // program's first keyboard polls after the intro.
   std::vector<BiosKey> OpenKeys;
+  // The time limit (max-time=), as the headless host's: with a script, DefaultTimeLimitMs
+  // unless given; on the page's own clock, none unless given.
+  std::optional<int64_t> MaxTimeMs;
 };
 
 // The keys that open item `item` of menu `menu` (both from 1) from where the menu bar opens
-// after the intro: the first menu, its first item.
-std::vector<BiosKey> KeysToOpen(int menu, int item);
+// after the intro: the first menu, its first item. False with `error` for an entry that
+// shows no record (EntryShowsRecord).
+bool KeysToOpen(int menu, int item, std::vector<BiosKey>& keys, std::string& error);
+
+// Whether `ms` (max-time=) is a time limit the headless host's --max-time takes; otherwise
+// `error` says which.
+bool CheckTimeLimit(double ms, std::string& error);
 
 class BrowserHost final : public HostWithMusic {
  public:
@@ -58,6 +66,7 @@ class BrowserHost final : public HostWithMusic {
   void PacedWait(int64_t deadlineNs, bool wakeOnKey);
   void TakePageKeys();
   void PressOpenKey();
+  void StopAtTimeLimit();
   void CheckDisplay(int64_t now);
   void Show(const DisplayChanges& changes, int64_t frame);
   void DrawNowAndThen();
@@ -72,6 +81,8 @@ class BrowserHost final : public HostWithMusic {
   // The script's keys and clock.
   std::optional<ScriptClock> clock_;  // over options_.Script
   int64_t virtualNs_ = 0;
+  int64_t limitMs_ = 0;           // the time limit, on whichever clock the run goes by
+  int64_t limitNs_ = INT64_MAX;
   int64_t drawnAtPageNs_ = 0;
   // #open=M.I: the intro has been seen (mode 13h), and how many of the keys are pressed.
   bool introSeen_ = false;

@@ -38,7 +38,7 @@ void HeadlessHost::WaitUntil(int64_t deadlineNs, bool wakeOnKey) {
   while (const auto event = clock_.NextBy(deadlineNs)) {
     AdvanceTo(event->AtNs);
     if (event->What == ScriptClock::Due::TimeLimit) {
-      Stop(ExitTimeLimit, "headless: time limit of " + std::to_string(options_.MaxTimeMs) + " ms reached");
+      Stop(ExitTimeLimit, TimeLimitMessage(options_.MaxTimeMs));
     }
     if (event->What == ScriptClock::Due::EndOfScript) {
       WriteDumps(options_.Script.DumpsAtEnd);

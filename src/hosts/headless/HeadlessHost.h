@@ -16,13 +16,13 @@
 struct HeadlessOptions {
   KeyScript Script;
   bool Realtime = false;
-  int64_t MaxTimeMs = 600000;
+  int64_t MaxTimeMs = DefaultTimeLimitMs;
   std::string DumpDirectory = ".";
 };
 
-// Exit statuses of a run that the host ended.
+// The exit status of a run that the host ended at the end of its script (ExitTimeLimit, from
+// ScriptClock.h, at its time limit).
 constexpr int ExitEndOfScript = 125;
-constexpr int ExitTimeLimit = 124;
 
 class HeadlessHost final : public HostWithMusic {
  public:

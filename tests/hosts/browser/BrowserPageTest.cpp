@@ -247,4 +247,72 @@ TEST_F(BrowserPageTest, OpenShowsTheEntryOfTheLinkAfterTheIntro) {
   EXPECT_EQ(textOf(dump), textOf(headless.Dump));
 }
 
+// ---- Hostile addresses: what the page refuses, and the limits it keeps as the headless host
+// keeps them.
+
+TEST_F(BrowserPageTest, AnAddressAskingForWhatNoOptionGivesIsRefusedAndNothingRuns) {
+  const struct {
+    const char* Options;
+    const char* Says;
+  } cases[] = {
+      {"open=9.9", "open=9.9: there is no menu 9; the entries that show a record are items 1 to 3 of menu 1"},
+      {"open=6.1", "open=6.1: the entries of menu 6 show no record"},
+      {"open=5.2", "open=5.2: the entries of menu 5 show no record"},
+      {"open=2.11", "open=2.11: menu 2 has no item 11"},
+      {"max-time=0", "max-time takes a whole number of ms from 1 to 86400000"},
+      {"max-time=86400001", "max-time takes a whole number of ms from 1 to 86400000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Options);
+    const std::string document = PageDocument("j +7000", std::string(c.Options) + "&dump");
+    EXPECT_EQ(PageExitStatus(document), "2");
+    EXPECT_NE(document.find(c.Says), std::string::npos) << document.substr(0, 2000);
+    bool found = true;
+    PreText(document, "zarph-dump", found);
+    EXPECT_FALSE(found) << "the program ran";
+  }
+}
+
+TEST_F(BrowserPageTest, TheTimeLimitStopsThePageAsItStopsTheHeadlessHost) {
+  const struct {
+    const char* Options;           // of the page
+    std::vector<std::string> Args;  // of the headless host
+  } cases[] = {
+      {"max-time=8000&dump", {"--max-time", "8000"}},
+      {"dump", {}},  // 600,000 ms unless given
+  };
+  const std::string keys = "j +5000 <Right> +700000";  // an open menu, until the limit
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Options);
+    std::vector<std::string> args = {"--keys", keys};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    const ZarphRun headless = published_.Issue().Run(args);
+    ASSERT_EQ(headless.ExitCode, 124) << headless.Stderr;
+    const size_t said = headless.Stderr.find("headless: time limit of ");
+    ASSERT_NE(said, std::string::npos) << headless.Stderr;
+    const std::string message = headless.Stderr.substr(said, headless.Stderr.find('\n', said) - said);
+    const std::string document = PageDocument(keys, c.Options);
+    EXPECT_EQ(PageExitStatus(document), "124");
+    EXPECT_NE(document.find(message), std::string::npos) << message << "\n" << document.substr(0, 2000);
+    bool found = false;
+    EXPECT_EQ(PreText(document, "zarph-dump", found), headless.Dump);
+    EXPECT_TRUE(found);
+  }
+}
+
+TEST_F(BrowserPageTest, AKeyScriptOfFortyKilobytesRunsAsOnTheHeadlessHost) {
+  // Larger than the program's memory holds at its start: the page's copy of it outlives the
+  // memory's growth.
+  std::string keys = "j +5000 <Right> ";
+  while (keys.size() < 40 * 1024) keys += "<Down> +10 ";
+  keys += "<Enter> +1000";
+  const ZarphRun headless = published_.Issue().Run({"--keys", keys});
+  ASSERT_EQ(headless.ExitCode, 125) << headless.Stderr;
+  const std::string document = PageDocument(keys);
+  EXPECT_EQ(PageExitStatus(document), "125") << document.substr(0, 2000);
+  bool found = false;
+  EXPECT_EQ(PreText(document, "zarph-dump", found), headless.Dump);
+  EXPECT_TRUE(found);
+}
+
 }  // namespace

@@ -59,11 +59,12 @@ __attribute__((export_name("zarph_pause_area"))) char* ZarphPauseArea(uint32_t s
 }
 
 // Runs the program: the key script (scriptLength bytes of the buffer, with `flags` having
-// RunWithScript) pressed `keyGapMs` apart, and the entry `openMenu`.`openItem` opened after
-// the intro when both are above 0. Returns ExitUsage when the options are refused; otherwise
-// it returns when the program pauses or ends, which the page tells by asyncify's state.
+// RunWithScript) pressed `keyGapMs` apart, the entry `openMenu`.`openItem` opened after the
+// intro unless both are 0, and the time limit `maxTimeMs` when it is not negative. Returns
+// ExitUsage when the options are refused; otherwise it returns when the program pauses or
+// ends, which the page tells by asyncify's state.
 __attribute__((export_name("zarph_run"))) int ZarphRun(uint32_t scriptLength, uint32_t keyGapMs, uint32_t flags,
-                                                      uint32_t openMenu, uint32_t openItem) {
+                                                      uint32_t openMenu, uint32_t openItem, double maxTimeMs) {
   BrowserOptions options;
   if (flags & RunWithScript) {
     KeyScript script;
@@ -75,7 +76,18 @@ __attribute__((export_name("zarph_run"))) int ZarphRun(uint32_t scriptLength, ui
     }
     options.Script = std::move(script);
   }
-  if (openMenu > 0 && openItem > 0) options.OpenKeys = KeysToOpen(int(openMenu), int(openItem));
+  std::string error;
+  if ((openMenu != 0 || openItem != 0) && !KeysToOpen(int(openMenu), int(openItem), options.OpenKeys, error)) {
+    Report(error);
+    return ExitUsage;
+  }
+  if (maxTimeMs >= 0) {
+    if (!CheckTimeLimit(maxTimeMs, error)) {
+      Report(error);
+      return ExitUsage;
+    }
+    options.MaxTimeMs = int64_t(maxTimeMs);
+  }
   DumpWhenDone = (flags & RunWithDump) != 0;
   PageHost.emplace(std::move(options));
 

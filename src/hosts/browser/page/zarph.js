@@ -39,9 +39,9 @@ const UsbUsage = (() => {
 const Modifier = { Shift: 1, Ctrl: 2, LeftAlt: 4, RightAlt: 8, NumLock: 16 };
 const PageKeyTextBytes = 16;
 
-// The address's options: #keys=SCRIPT&gap=MS&dump&trace&scale=1&open=M.I
+// The address's options: #keys=SCRIPT&gap=MS&max-time=MS&dump&trace&scale=1&open=M.I
 function readOptions(hash) {
-  const options = { keys: null, gap: 1000, dump: false, trace: false, scale1: false, open: null };
+  const options = { keys: null, gap: 1000, maxTime: -1, dump: false, trace: false, scale1: false, open: null };
   for (const part of hash.replace(/^#/, '').split('&')) {
     if (part === '') continue;
     const at = part.indexOf('=');
@@ -50,6 +50,7 @@ function readOptions(hash) {
     try { value = decodeURIComponent(value); } catch { /* kept as written */ }
     if (name === 'keys') options.keys = value;
     else if (name === 'gap' && /^\d+$/.test(value)) options.gap = Number(value);
+    else if (name === 'max-time' && /^\d+$/.test(value)) options.maxTime = Number(value);
     else if (name === 'dump') options.dump = true;
     else if (name === 'trace') options.trace = true;
     else if (name === 'scale') options.scale1 = value === '1';
@@ -190,7 +191,8 @@ export async function startPage({ canvas, status, base = './' }) {
 
   const script = options.keys === null ? null : new TextEncoder().encode(options.keys);
   const flags = (script ? 1 : 0) | (options.trace ? 2 : 0) | (host.audio_available() ? 4 : 0) | (options.dump ? 8 : 0);
-  if (script) bytes().set(script, exports.zarph_buffer(script.length));
+  const scriptAt = script ? exports.zarph_buffer(script.length) : 0;  // may grow the memory: viewed after
+  if (script) bytes().set(script, scriptAt);
   const [openMenu, openItem] = options.open || [0, 0];
 
   function finish(code) {
@@ -210,7 +212,7 @@ export async function startPage({ canvas, status, base = './' }) {
     wake = null;
     if (next) exports.asyncify_start_rewind(pauseArea);
     next = null;
-    const returned = exports.zarph_run(script ? script.length : 0, options.gap, flags, openMenu, openItem);
+    const returned = exports.zarph_run(script ? script.length : 0, options.gap, flags, openMenu, openItem, options.maxTime);
     if (exports.asyncify_get_state() !== Unwinding) {
       document.body.dataset.zarphExit = String(returned);  // the options were refused
       ended(returned);
