@@ -23,6 +23,7 @@
 
 #include "ansi/Ansi.h"
 #include "ansi/Issue.h"
+#include "issuelib/AnsiImport.h"
 #include "issuelib/IssueFormats.h"
 #include "texttables/Cp437.h"
 #include "pc/Machine.h"

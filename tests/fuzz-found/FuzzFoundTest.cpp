@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "../../fuzz/AnsiFuzz.h"
-#include "../../fuzz/CrunchFuzz.h"
-#include "../../fuzz/EditFieldFuzz.h"
-#include "../../fuzz/IssueToolFuzz.h"
-#include "../../fuzz/KeyScriptFuzz.h"
-#include "../../fuzz/PictureFuzz.h"
-#include "../../fuzz/ProgramFuzz.h"
+#include "fuzz/AnsiFuzz.h"
+#include "fuzz/CrunchFuzz.h"
+#include "fuzz/EditFieldFuzz.h"
+#include "fuzz/IssueToolFuzz.h"
+#include "fuzz/KeyScriptFuzz.h"
+#include "fuzz/PictureFuzz.h"
+#include "fuzz/ProgramFuzz.h"
 #include "ansi/Ansi.h"
 #include "pc/Machine.h"
 #include "support/IssueFiles.h"

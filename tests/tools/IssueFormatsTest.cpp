@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "ansi/Ansi.h"
+#include "issuelib/AnsiImport.h"
 #include "support/MachineFixture.h"
 #include "vga/PictureLoader.h"
 #include "support/TestFiles.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "../../issue/generators/pictures/Gallery.h"
+#include "issue/generators/pictures/Gallery.h"
 #include "display/DacLevels.h"
 #include "issuelib/IssueFormats.h"
 #include "issuelib/PngFiles.h"

@@ -14,6 +14,7 @@
 #include <span>
 
 #include "display/DacLevels.h"
+#include "issuelib/AnsiImport.h"
 #include "issuelib/Catalogue.h"
 #include "issuelib/Composer.h"
 #include "issuelib/InputFile.h"

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "display/DacLevels.h"
+#include "issuelib/AnsiImport.h"
 #include "issuelib/Catalogue.h"
 #include "issuelib/InputFile.h"
 #include "issuelib/IssueFormats.h"

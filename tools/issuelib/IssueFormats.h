@@ -1,5 +1,5 @@
-// The conversions between an issue's sources and its six data files: article text, ANSI
-// art, palettes, pictures and the intro's PCX.
+// The conversions between an issue's sources and its six data files: article text, palettes,
+// pictures and the intro's PCX (ANSI art has its own, issuelib/AnsiImport.h).
 #pragma once
 
 #include <array>
@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "issuelib/AnsiImport.h"
 #include "vga/Vga.h"
 #include "viewers/Records.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "issuelib/Composer.h"
+#include "issuelib/Score.h"
 
 constexpr size_t MaxSampleBytes = 0xFFFF * 2;  // lengths and loops are counted in 16-bit words
 constexpr size_t LeadIn = 2;  // players repeat a one-shot sample's first word after it ends
