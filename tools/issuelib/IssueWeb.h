@@ -9,9 +9,8 @@
 
 #include "issuelib/InputFile.h"
 #include "issuelib/MusicStems.h"
+#include "issuelib/PageFiles.h"
 
-// The four files of the page, copied from its folder as they are.
-inline constexpr const char* PageFiles[] = {"index.html", "zarph.js", "zarph-audio.js", "zarph.wasm"};
 
 struct WebOptions {
   // The page's folder: the first of these that exists (--page names one; the tool's defaults

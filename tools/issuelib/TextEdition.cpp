@@ -9,7 +9,7 @@
 #include "issuelib/HtmlText.h"
 #include "issuelib/IssueFormats.h"
 #include "issuelib/IssueLimits.h"
-#include "issuelib/IssueWeb.h"
+#include "issuelib/PageFiles.h"
 #include "issuelib/TitlesFile.h"
 #include "pc/Machine.h"
 #include "pc/Platform.h"
