@@ -17,7 +17,7 @@ constexpr std::string_view PaletteFileName = "ZARPH.002";
 constexpr std::string_view IntroFileName = "ZARPH.001";
 
 void ReadWholeKey() {
-  if (ReadKeyChar() == 0) ReadKeyChar();
+  if (ReadKeyChar() == PcKeyChar::Extended) ReadKeyChar();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "hosts/browser/PageImports.h"
 #include "hosts/keys/PcKeys.h"
 #include "pc/Trace.h"
+#include "texttables/PcKeyCodes.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ constexpr int64_t ScriptDrawIntervalNs = 16 * NsPerMs;
 // second a person notices.
 constexpr int64_t PollYieldNs = 50 * NsPerMs;
 
-constexpr BiosKey RightKey{0, 0x4D}, DownKey{0, 0x50}, EnterKey{0x0D, 0x1C};
+constexpr BiosKey RightKey{PcKeyChar::Extended, PcKey::Right}, DownKey{PcKeyChar::Extended, PcKey::Down};
+constexpr BiosKey EnterKey{PcKeyChar::Enter, PcKey::Enter};
 
 }  // namespace
 
