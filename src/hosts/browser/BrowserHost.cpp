@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "display/ScreenDump.h"
+#include "hosts/ExitStatus.h"
 #include "hosts/browser/PageImports.h"
 #include "hosts/keys/PcKeys.h"
 #include "pc/Trace.h"
@@ -85,7 +86,7 @@ void BrowserHost::ScriptedWait(int64_t deadlineNs, bool wakeOnKey) {
     virtualNs_ = std::max(virtualNs_, event->AtNs);
     if (event->What != ScriptClock::Due::Key) {
       for (const std::string& name : options_.Script->DumpsAtEnd) Dump(name);
-      EndRun(ExitEndOfPageScript);
+      EndRun(ExitEndOfScript);
     }
     const ScriptKey& key = clock_->TakeKey();
     for (const std::string& name : key.DumpsBefore) Dump(name);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hosts/ExitStatus.h"
 #include "hosts/HostWithMusic.h"
 #include "pc/Machine.h"
 #include "automation/KeyScript.h"
@@ -19,10 +20,6 @@ struct HeadlessOptions {
   int64_t MaxTimeMs = 600000;
   std::string DumpDirectory = ".";
 };
-
-// Exit statuses of a run that the host ended.
-constexpr int ExitEndOfScript = 125;
-constexpr int ExitTimeLimit = 124;
 
 class HeadlessHost final : public HostWithMusic {
  public:

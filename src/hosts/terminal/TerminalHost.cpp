@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "display/Display.h"
+#include "hosts/ExitStatus.h"
 #include "hosts/HostWithMusic.h"
 #include "hosts/StderrCapture.h"
 #include "music/AudioOut.h"
@@ -28,8 +29,6 @@
 
 namespace {
 
-constexpr int ExitSignalBase = 128;
-constexpr int ExitNoTerminal = 2;
 constexpr int64_t NsPerSecond = 1'000'000'000;
 constexpr int64_t IdlePollLongestNs = 500 * NsPerMs;
 constexpr std::string_view ClearScreen = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";

@@ -25,6 +25,7 @@
 
 #include "display/Display.h"
 #include "display/FramePacer.h"
+#include "hosts/ExitStatus.h"
 #include "hosts/HostWithMusic.h"
 #include "hosts/StderrCapture.h"
 #include "music/AudioOut.h"
@@ -235,7 +236,7 @@ void WindowHost::PressScriptedKeys(int64_t now) {
   if (nextScriptKey_ == script.Keys.size() && script.EndMs * NsPerMs <= now) {
     for (const std::string& name : script.DumpsAtEnd) WriteShot(name);
     stopMessage_ = "window: end of key script";
-    throw ProgramExit{ExitEndOfWindowScript};
+    throw ProgramExit{ExitEndOfScript};
   }
 }
 
@@ -298,7 +299,7 @@ RunResult RunWindowHost(const WindowOptions& options, RunSettings settings, cons
   std::string error;
   if (!ReadWindowAutomation(automation, error)) {
     std::fprintf(stderr, "zarph: %s\n", error.c_str());
-    return RunNotStarted(ExitWindowUsage);
+    return RunNotStarted(ExitUsage);
   }
   const bool automated = automation.Script.has_value();
   const std::string finalShot = automation.ShotDirectory.empty() ? "" : "final";
@@ -311,7 +312,7 @@ RunResult RunWindowHost(const WindowOptions& options, RunSettings settings, cons
     const RunResult result = RunProgram(*host, settings, entry);
     if (!result.Started) {
       std::fprintf(stderr, "zarph: %s\n", result.Error.c_str());
-      return RunNotStarted(ExitWindowUsage);  // the trace's error is said
+      return RunNotStarted(ExitUsage);  // the trace's error is said
     }
     host->ShowNow();  // the last screen, a runtime error's report on it
     if (!finalShot.empty()) host->WriteShot(finalShot);
