@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-// The module the program plays from start to quit.
-constexpr std::string_view ModuleFileName = "ZARPH.003";
+#include "screens/IssueFileNames.h"  // ModuleFileName, the music the program plays
+
 // The mixing rate the program asks the music player for, in Hz; whatever plays its music
 // elsewhere (the published page's stems) is made at this rate too.
 constexpr uint16_t MusicRate = 10000;

@@ -6,15 +6,13 @@
 #include <cstring>
 
 #include "music/Music.h"
+#include "screens/IssueFileNames.h"
 #include "viewers/Records.h"
 #include "vga/PictureLoader.h"
 
 Palette TargetPalette{};
 
 namespace {
-
-constexpr std::string_view PaletteFileName = "ZARPH.002";
-constexpr std::string_view IntroFileName = "ZARPH.001";
 
 void ReadWholeKey() {
   if (ReadKeyChar() == PcKeyChar::Extended) ReadKeyChar();

@@ -16,6 +16,7 @@
 #include "issuelib/InputFile.h"
 #include "issuelib/IssueLimits.h"
 #include "issuelib/OutputFolder.h"
+#include "screens/IssueFileNames.h"
 #include "shell/IssueTitles.h"
 #include "shell/Shell.h"
 
@@ -41,9 +42,9 @@ struct IssueFile {
   bool Optional;
 };
 const IssueFile IssueFiles[] = {
-    {"ZARPH.TDF", ContentArchiveBound, false}, {"ZARPH.ADF", ContentArchiveBound, false},
-    {"ZARPH.VDF", PictureArchiveBound, false}, {"ZARPH.001", IntroBound, false},
-    {"ZARPH.002", PaletteBound, false},        {ModuleFileName.data(), ModuleBound, false},
+    {ArticleFileName.data(), ContentArchiveBound, false}, {AnsiFileName.data(), ContentArchiveBound, false},
+    {PictureFileName.data(), PictureArchiveBound, false}, {IntroFileName.data(), IntroBound, false},
+    {PaletteFileName.data(), PaletteBound, false},        {ModuleFileName.data(), ModuleBound, false},
     {TitlesFileName.data(), TitlesBound, true},
 };
 
