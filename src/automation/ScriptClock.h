@@ -1,7 +1,7 @@
 // What comes next on a key script's virtual clock: the script's next key, its end, or a time
-// limit. The hosts that run a script on the virtual clock (headless, and the web page with a
-// script in its address) step through a wait with this, so that both press the same keys at
-// the same times and stop at the same moment.
+// limit. The hosts that run a script step through a wait with this, so that all press the same
+// keys at the same times and stop at the same moment: on the virtual clock (headless, and the
+// web page with a script in its address) and on the real one (the window's automation).
 #pragma once
 
 #include <cstdint>

@@ -16,9 +16,6 @@
 struct WindowAutomation {
   std::optional<KeyScript> Script;
   std::string ShotDirectory;  // empty: no pictures
-
-  // When the key after `next` keys is due, or the script's end once every key is pressed.
-  int64_t NextKeyNs(size_t next) const;
 };
 
 // False with `error` set when the environment's key script is malformed.
