@@ -7,6 +7,7 @@
 #include <string>
 
 #include "issuelib/Catalogue.h"
+#include "texttables/IssueFileNames.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ struct MenuSource {
   int FirstRecord, Count;
 };
 constexpr MenuSource Sources[] = {
-    {"ArticleMenuItems", "ZARPH.TDF", 4, 10},
-    {"AnsiMenuItems", "ZARPH.ADF", 1, 9},
-    {"PictureMenuItems", "ZARPH.VDF", 0, 6},
+    {"ArticleMenuItems", ArticleFileName.data(), 4, 10},
+    {"AnsiMenuItems", AnsiFileName.data(), 1, 9},
+    {"PictureMenuItems", PictureFileName.data(), 0, 6},
 };
 
 std::string Escaped(const std::string& text) {

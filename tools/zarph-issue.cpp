@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "texttables/ExitStatus.h"
 #include "issuelib/Catalogue.h"
 #include "issuelib/IssueBuild.h"
 #include "issuelib/IssueCheck.h"
@@ -24,9 +25,6 @@
 #endif
 
 namespace {
-
-constexpr int ExitFaults = 1;
-constexpr int ExitUsage = 2;
 
 constexpr const char* Usage =
     "Usage: zarph-issue build SOURCES OUTDIR [--sources DIR]... [--force] [--allow-outside-sources]\n"

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "texttables/Cp437.h"
+#include "texttables/PcKeyCodes.h"
 #include "texttables/UsKeyboard.h"
 
 namespace {
@@ -25,16 +26,35 @@ struct NamedKey {
 };
 
 constexpr NamedKey NamedKeys[] = {
-    {"Enter", {0x0D, 0x1C}}, {"Esc", {0x1B, 0x01}},    {"Tab", {0x09, 0x0F}},
-    {"Backspace", {0x08, 0x0E}}, {"Space", {0x20, 0x39}}, {"Up", {0, 0x48}},
-    {"Down", {0, 0x50}},     {"Left", {0, 0x4B}},      {"Right", {0, 0x4D}},
-    {"Home", {0, 0x47}},     {"End", {0, 0x4F}},       {"PgUp", {0, 0x49}},
-    {"PgDn", {0, 0x51}},     {"Ins", {0, 0x52}},       {"Del", {0, 0x53}},
-    {"F1", {0, 0x3B}},       {"F2", {0, 0x3C}},        {"F3", {0, 0x3D}},
-    {"F4", {0, 0x3E}},       {"F5", {0, 0x3F}},        {"F6", {0, 0x40}},
-    {"F7", {0, 0x41}},       {"F8", {0, 0x42}},        {"F9", {0, 0x43}},
-    {"F10", {0, 0x44}},      {"F11", {0, 0x85}},       {"F12", {0, 0x86}},
-    {"C-Left", {0, 0x73}},   {"C-Right", {0, 0x74}},
+    {"Enter", {PcKeyChar::Enter, PcKey::Enter}},
+    {"Esc", {PcKeyChar::Escape, PcKey::Escape}},
+    {"Tab", {PcKeyChar::Tab, PcKey::Tab}},
+    {"Backspace", {PcKeyChar::Backspace, PcKey::Backspace}},
+    {"Space", {' ', PcKey::Space}},
+    {"Up", {PcKeyChar::Extended, PcKey::Up}},
+    {"Down", {PcKeyChar::Extended, PcKey::Down}},
+    {"Left", {PcKeyChar::Extended, PcKey::Left}},
+    {"Right", {PcKeyChar::Extended, PcKey::Right}},
+    {"Home", {PcKeyChar::Extended, PcKey::Home}},
+    {"End", {PcKeyChar::Extended, PcKey::End}},
+    {"PgUp", {PcKeyChar::Extended, PcKey::PageUp}},
+    {"PgDn", {PcKeyChar::Extended, PcKey::PageDown}},
+    {"Ins", {PcKeyChar::Extended, PcKey::Insert}},
+    {"Del", {PcKeyChar::Extended, PcKey::Delete}},
+    {"F1", {PcKeyChar::Extended, PcKey::F1}},
+    {"F2", {PcKeyChar::Extended, PcKey::F2}},
+    {"F3", {PcKeyChar::Extended, PcKey::F3}},
+    {"F4", {PcKeyChar::Extended, PcKey::F4}},
+    {"F5", {PcKeyChar::Extended, PcKey::F5}},
+    {"F6", {PcKeyChar::Extended, PcKey::F6}},
+    {"F7", {PcKeyChar::Extended, PcKey::F7}},
+    {"F8", {PcKeyChar::Extended, PcKey::F8}},
+    {"F9", {PcKeyChar::Extended, PcKey::F9}},
+    {"F10", {PcKeyChar::Extended, PcKey::F10}},
+    {"F11", {PcKeyChar::Extended, PcKey::F11}},
+    {"F12", {PcKeyChar::Extended, PcKey::F12}},
+    {"C-Left", {PcKeyChar::Extended, PcKey::CtrlLeft}},
+    {"C-Right", {PcKeyChar::Extended, PcKey::CtrlRight}},
 };
 
 bool IsHexDigit(char c) {

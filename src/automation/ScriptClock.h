@@ -1,7 +1,7 @@
 // What comes next on a key script's virtual clock: the script's next key, its end, or a time
-// limit. The hosts that run a script on the virtual clock (headless, and the web page with a
-// script in its address) step through a wait with this, so that both press the same keys at
-// the same times and stop at the same moment.
+// limit. The hosts that run a script step through a wait with this, so that all press the same
+// keys at the same times and stop at the same moment: on the virtual clock (headless, and the
+// web page with a script in its address) and on the real one (the window's automation).
 #pragma once
 
 #include <cstdint>
@@ -12,10 +12,9 @@
 
 // The time limit of a run on the clock a script's keys come by: the headless host's --max-time
 // and the page's max-time=, this unless given, at most a day. A run that reaches it is stopped
-// with ExitTimeLimit (the status timeout(1) gives a command it stopped) and TimeLimitMessage.
+// with ExitTimeLimit (texttables/ExitStatus.h) and TimeLimitMessage.
 inline constexpr int64_t DefaultTimeLimitMs = 600'000;
 inline constexpr int64_t LongestTimeLimitMs = 86'400'000;
-inline constexpr int ExitTimeLimit = 124;
 std::string TimeLimitMessage(int64_t limitMs);
 
 class ScriptClock {

@@ -30,6 +30,11 @@ bool FramePacer::CheckNow(int64_t nowNs, DisplayChanges& changes) {
   return changes.Any;
 }
 
+void FramePacer::ShowAllAgain() {
+  tracker_.ForceFull();
+  machineChanged_ = true;
+}
+
 void FramePacer::Shown(int64_t frame) {
   shownFrame_ = frame;
   shownDacWrites_ = Machine().DacEntriesWritten;

@@ -27,6 +27,9 @@ class FramePacer {
   bool CheckNow(int64_t nowNs, DisplayChanges& changes);
   // The host showed State() in frame `frame`.
   void Shown(int64_t frame);
+  // What the host shows was lost (a cleared or resized terminal): the next look, at the next
+  // frame, gives the whole screen as changed.
+  void ShowAllAgain();
 
   const DisplayState& State() const { return state_; }
   const DisplayState& ShownState() const { return tracker_.Shown(); }

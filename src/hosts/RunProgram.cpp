@@ -37,7 +37,7 @@ bool BeginRun(Host& host, const RunSettings& settings, RunResult& result) {
   MusicConfigure(settings.Outputs);
   if (!settings.TracePath.empty() && !OpenTrace(settings.TracePath, result.Error)) {
     result.Error += "; give --trace a file in a folder that you may write to";
-    result.ExitCode = 2;
+    result.ExitCode = ExitTraceCutShort;
     return false;
   }
   result.Started = true;

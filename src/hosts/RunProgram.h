@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "texttables/ExitStatus.h"
 #include "pc/Machine.h"
 #include "music/Music.h"
 
@@ -29,9 +30,6 @@ inline RunResult RunNotStarted(int exitCode) {
   result.ExitCode = exitCode;
   return result;
 }
-
-// The status of a run whose trace was cut short.
-constexpr int ExitTraceCutShort = 2;
 
 // What zarph ends with, once the host has given the screen back and everything else of the
 // run is written and said: the run's own status, unless the trace was cut short. A trace that

@@ -26,18 +26,18 @@ namespace {
 constexpr uint16_t InitialVideoModeBits = 0x0030;
 
 // Scan codes of the extended keys that edit.
-constexpr uint8_t HomeScanCode = 0x47;
-constexpr uint8_t LeftScanCode = 0x4B;
-constexpr uint8_t RightScanCode = 0x4D;
-constexpr uint8_t EndScanCode = 0x4F;
-constexpr uint8_t InsScanCode = 0x52;
-constexpr uint8_t DelScanCode = 0x53;
-constexpr uint8_t CtrlLeftScanCode = 0x73;
-constexpr uint8_t CtrlRightScanCode = 0x74;
+constexpr uint8_t HomeScanCode = PcKey::Home;
+constexpr uint8_t LeftScanCode = PcKey::Left;
+constexpr uint8_t RightScanCode = PcKey::Right;
+constexpr uint8_t EndScanCode = PcKey::End;
+constexpr uint8_t InsScanCode = PcKey::Insert;
+constexpr uint8_t DelScanCode = PcKey::Delete;
+constexpr uint8_t CtrlLeftScanCode = PcKey::CtrlLeft;
+constexpr uint8_t CtrlRightScanCode = PcKey::CtrlRight;
 
 // Control characters that edit.
 constexpr uint8_t CtrlEKey = 0x05;
-constexpr uint8_t BackspaceKey = 0x08;
+constexpr uint8_t BackspaceKey = PcKeyChar::Backspace;
 constexpr uint8_t CtrlWKey = 0x17;
 
 constexpr uint8_t FirstTypedCharacter = 0x20;
@@ -224,7 +224,7 @@ ShortString<2> ReadKeyString() {
   ShortString<2> key;
   key.Append(static_cast<char>(ReadKeyChar()));
   const bool more = KeyAvailable();
-  if (key.At(1) == 0 && more) key.Append(static_cast<char>(ReadKeyChar()));
+  if (key.At(1) == PcKeyChar::Extended && more) key.Append(static_cast<char>(ReadKeyChar()));
   return key;
 }
 

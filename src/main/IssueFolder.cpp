@@ -11,11 +11,9 @@
 #include <memory>
 #include <string_view>
 
-namespace {
+#include "texttables/IssueFileNames.h"
 
-// The files the program opens; one of them is enough to say the folder is meant as an issue.
-constexpr std::array<std::string_view, 6> IssueFileNames = {"ZARPH.TDF", "ZARPH.ADF", "ZARPH.VDF",
-                                                            "ZARPH.001", "ZARPH.002", "ZARPH.003"};
+namespace {
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -26,6 +24,7 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// One of the issue's files is enough to say that a folder is meant as an issue.
 bool IsIssueFileName(std::string_view name) {
   for (std::string_view issueName : IssueFileNames) {
     if (SameNameIgnoringCase(name, issueName)) return true;

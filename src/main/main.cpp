@@ -15,6 +15,7 @@
 #include "music/AudioOut.h"
 #include "display/OutputFile.h"
 #include "display/Png.h"
+#include "texttables/ExitStatus.h"
 #include "hosts/RunProgram.h"
 #include "display/ScreenDump.h"
 #include "hosts/headless/HeadlessHost.h"
@@ -34,8 +35,6 @@
 #endif
 
 namespace {
-
-constexpr int ExitUsage = 2;
 
 [[noreturn]] void UsageError(const std::string& message) {
   std::fprintf(stderr, "zarph: %s\nTry 'zarph --help' for more information.\n", message.c_str());

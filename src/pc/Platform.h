@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "pc/ShortString.h"
+#include "texttables/PcKeyCodes.h"  // the codes ReadKeyChar gives: PcKey, PcKeyChar
 
 // ---- The start of a run ----------------------------------------------------------------
 // A room of the program that keeps state for the whole run gives here, once at load time,

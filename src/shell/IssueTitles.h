@@ -17,9 +17,9 @@
 #include <string_view>
 
 #include "pc/ShortString.h"
+#include "texttables/IssueFileNames.h"
 #include "viewers/Records.h"
 
-constexpr std::string_view TitlesFileName = "ZARPH.TTL";
 constexpr std::string_view TitlesHeader = "ZARPH TITLES 1";
 
 // The records one content menu shows, in its order.

@@ -99,7 +99,7 @@ int16_t ReadKeyCode() {
   while (!KeyAvailable()) {
   }
   const uint8_t character = ReadKeyChar();
-  if (character != 0) return character;
+  if (character != PcKeyChar::Extended) return character;
   return int16_t(-ReadKeyChar());
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/Platform.h"
 #include "pc/ShortString.h"
 
 constexpr int MaxMenus = 6;
@@ -27,11 +28,11 @@ extern std::array<MenuRecord, MaxMenus + 1> Menus;
 extern int16_t MenuCount;
 
 // Key codes: a character's code, or an extended key's scan code negated.
-constexpr int16_t KeyCodeEnter = 13;
-constexpr int16_t KeyCodeUp = -72;
-constexpr int16_t KeyCodeDown = -80;
-constexpr int16_t KeyCodeLeft = -75;
-constexpr int16_t KeyCodeRight = -77;
+constexpr int16_t KeyCodeEnter = PcKeyChar::Enter;
+constexpr int16_t KeyCodeUp = -PcKey::Up;
+constexpr int16_t KeyCodeDown = -PcKey::Down;
+constexpr int16_t KeyCodeLeft = -PcKey::Left;
+constexpr int16_t KeyCodeRight = -PcKey::Right;
 
 int16_t ReadKeyCode();
 

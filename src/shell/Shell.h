@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "texttables/IssueFileNames.h"  // ModuleFileName, the music the program plays
+
 // The issue's name, which the program writes as it starts and above the menu bar.
 constexpr std::string_view IssueTitle = "Zarph Magazine Issue #2";
-// The module the program plays from start to quit.
-constexpr std::string_view ModuleFileName = "ZARPH.003";
+
 // The mixing rate the program asks the music player for, in Hz; whatever plays its music
 // elsewhere (the published page's stems) is made at this rate too.
 constexpr uint16_t MusicRate = 10000;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "texttables/PcKeyCodes.h"
+
 namespace {
 
 // Where each printable character sits; the shifted character shares the key.
@@ -22,7 +24,7 @@ constexpr UsKey UsKeys[] = {
     {'j', 'J', 0x24},  {'k', 'K', 0x25}, {'l', 'L', 0x26},  {';', ':', 0x27}, {'\'', '"', 0x28},
     {'`', '~', 0x29},  {'\\', '|', 0x2B}, {'z', 'Z', 0x2C}, {'x', 'X', 0x2D}, {'c', 'C', 0x2E},
     {'v', 'V', 0x2F},  {'b', 'B', 0x30}, {'n', 'N', 0x31},  {'m', 'M', 0x32}, {',', '<', 0x33},
-    {'.', '>', 0x34},  {'/', '?', 0x35}, {' ', ' ', 0x39},
+    {'.', '>', 0x34},  {'/', '?', 0x35}, {' ', ' ', PcKey::Space},
 };
 
 constexpr std::array<uint8_t, 128> UsScanCodes = [] {

@@ -34,6 +34,6 @@ void ShowAnsiScreen(uint8_t recordNumber) {
   do {
     PulsePrompt(prompt);
   } while (!KeyAvailable());
-  if (ReadKeyChar() == 0) ReadKeyChar();
+  if (ReadKeyChar() == PcKeyChar::Extended) ReadKeyChar();
   ClearWindow();
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "pc/Platform.h"
 #include "screens/Colours.h"
 #include "screens/Cursor.h"
 #include "screens/Screens.h"
@@ -31,8 +32,9 @@ constexpr int BarColumn = 52, BarLastColumn = 61;
 constexpr uint8_t BarFilled = 0xB2;  // dark shade
 
 // Scan codes of the keys the reader acts on.
-constexpr uint8_t KeyUp = 72, KeyDown = 80, KeyPageUp = 73, KeyPageDown = 81, KeyHome = 71, KeyEnd = 79;
-constexpr uint8_t KeyEscape = 27;
+constexpr uint8_t KeyUp = PcKey::Up, KeyDown = PcKey::Down, KeyPageUp = PcKey::PageUp;
+constexpr uint8_t KeyPageDown = PcKey::PageDown, KeyHome = PcKey::Home, KeyEnd = PcKey::End;
+constexpr uint8_t KeyEscape = PcKeyChar::Escape;
 
 constexpr std::string_view LoadingMessage = ".\xFA\xFE Loading \xFE\xFA.";  // .·■ Loading ■·.
 
@@ -136,7 +138,7 @@ void ShowArticle(uint8_t recordNumber) {
     while (!KeyAvailable()) {
     }
     uint8_t key = ReadKeyChar();
-    if (key == 0) {
+    if (key == PcKeyChar::Extended) {
       key = ReadKeyChar();
       switch (key) {
         case KeyUp: TopLine -= 1; break;

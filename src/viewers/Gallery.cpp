@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "music/Music.h"
+#include "texttables/IssueFileNames.h"
 #include "viewers/Records.h"
 #include "vga/PictureLoader.h"
 
@@ -13,11 +14,8 @@ Palette TargetPalette{};
 
 namespace {
 
-constexpr std::string_view PaletteFileName = "ZARPH.002";
-constexpr std::string_view IntroFileName = "ZARPH.001";
-
 void ReadWholeKey() {
-  if (ReadKeyChar() == 0) ReadKeyChar();
+  if (ReadKeyChar() == PcKeyChar::Extended) ReadKeyChar();
 }
 
 }  // namespace

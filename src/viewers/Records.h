@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "pc/Platform.h"
+#include "texttables/IssueFileNames.h"
 
 constexpr uint32_t ContentRecordSize = 24356;
 constexpr uint32_t PictureFrameSize = 64000;
@@ -26,10 +27,6 @@ constexpr int LineCountOffset = LinesOffset + LineSlots * LineSlotSize;  // 24,3
 constexpr int ReservedOffset = LineCountOffset + 2;
 
 static_assert(ReservedOffset + 2 == int(ContentRecordSize));
-
-constexpr std::string_view ArticleFileName = "ZARPH.TDF";
-constexpr std::string_view AnsiFileName = "ZARPH.ADF";
-constexpr std::string_view PictureFileName = "ZARPH.VDF";
 
 // One record as it was read, with its fields taken within their bounds: a length byte above
 // its field's capacity is cut to the capacity.

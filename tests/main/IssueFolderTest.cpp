@@ -57,7 +57,7 @@ TEST(IssueFolderNote, NamesTheInstalledIssueOnlyWhenItExists) {
 
 TEST(IssueFolderNote, AFolderThatCannotBeListedSaysWhy) {
   ScratchIssue issue;
-  issue.Put("ZARPH.TDF", "x");
+  issue.Put(ArticleFileName, "x");
   // Not a folder: opendir fails as it does for a folder one may not read, with its own reason.
   const std::string notAFolder = issue.Directory() + "/data/ZARPH.TDF";
   const std::string note = IssueFolderNote(notAFolder, "");

@@ -38,12 +38,12 @@ class FaultTest : public ::testing::Test {
   void Fill(const ScratchIssue& issue) {
     std::vector<TestRecord> articles(13, NumberedArticle(30)), screens(9);
     for (TestRecord& s : screens) s.Lines = {"\x1b[2J\x1b[1;33mA screen", "\x1b[0m"};
-    issue.Put("ZARPH.TDF", ContentArchive(articles));
-    issue.Put("ZARPH.ADF", ContentArchive(screens));
-    issue.Put("ZARPH.VDF", PictureFrames(6));
-    issue.Put("ZARPH.002", PaletteFile());
-    issue.CopyFrom(ZARPH_CORPUS "/pcx/im_logo_320x200.pcx", "ZARPH.001");
-    issue.CopyFrom(ZARPH_CORPUS "/mod/openmpt_test.mod", "ZARPH.003");
+    issue.Put(ArticleFileName, ContentArchive(articles));
+    issue.Put(AnsiFileName, ContentArchive(screens));
+    issue.Put(PictureFileName, PictureFrames(6));
+    issue.Put(PaletteFileName, PaletteFile());
+    issue.CopyFrom(ZARPH_CORPUS "/pcx/im_logo_320x200.pcx", IntroFileName);
+    issue.CopyFrom(ZARPH_CORPUS "/mod/openmpt_test.mod", ModuleFileName);
   }
   Outcome Tour(const ScratchIssue& issue) {
     const ZarphRun run = issue.Run({"--keys", ::Tour()});
@@ -110,8 +110,8 @@ TEST_F(FaultTest, RecordFieldsAtTheEdgesOfTheirTypes) {
     odd.LineCount = count;
     odd.TitleLength = odd.AuthorLength = odd.LineLength = 255;  // every length byte at its top
     std::vector<TestRecord> articles(13, odd), screens(9, odd);
-    issue.Put("ZARPH.TDF", ContentArchive(articles));
-    issue.Put("ZARPH.ADF", ContentArchive(screens));
+    issue.Put(ArticleFileName, ContentArchive(articles));
+    issue.Put(AnsiFileName, ContentArchive(screens));
     const Outcome got = Tour(issue);
     EXPECT_EQ(got.ExitCode, 0) << "LineCount " << count;
     EXPECT_FALSE(got.Report);
@@ -121,12 +121,12 @@ TEST_F(FaultTest, RecordFieldsAtTheEdgesOfTheirTypes) {
 TEST_F(FaultTest, APaletteAboveSixBitsAndPictureRunsPastTheWindow) {
   ScratchIssue issue;
   Fill(issue);
-  issue.Put("ZARPH.002", std::string(768, '\xFF'));
+  issue.Put(PaletteFileName, std::string(768, '\xFF'));
   std::string pcx(128, '\0');
   pcx[1] = 5;
   for (int i = 0; i < 3000; ++i) pcx += "\xFF\x2A";  // 189,000 pixels: three times round the window
   pcx += '\x0C' + std::string(768, '\x40');
-  issue.Put("ZARPH.001", pcx);
+  issue.Put(IntroFileName, pcx);
   const Outcome got = Tour(issue);
   EXPECT_EQ(got.ExitCode, 0);
   EXPECT_FALSE(got.Report);

@@ -86,8 +86,8 @@ TEST(HeadlessPngTest, TheFinalPictureIsTheFrameTheRunEndedOn) {
   ScratchIssue issue;
   std::string frames = PictureFrames(1);
   for (int x = 0; x < 320; ++x) frames[size_t(x)] = char(x & 0xFF);  // the first line: every entry
-  issue.Put("ZARPH.VDF", frames);
-  issue.Put("ZARPH.002", PaletteFile());
+  issue.Put(PictureFileName, frames);
+  issue.Put(PaletteFileName, PaletteFile());
   const std::string png = issue.Directory() + "/final.png";
   const ZarphRun run = issue.Run({"--png", png, "--keys", "j +5000 <Right> <Right> <Right> <Enter> +2000"});
   ASSERT_EQ(run.ExitCode, 125) << run.Stderr;
@@ -105,7 +105,7 @@ TEST(HeadlessPngTest, TheFinalPictureIsTheFrameTheRunEndedOn) {
 
 TEST(HeadlessPngTest, ARuntimeErrorInThePictureModeIsWrittenOnTheGraphicsScreen) {
   ScratchIssue issue;  // no ZARPH.VDF: the gallery's open fails while mode 13h is shown
-  issue.Put("ZARPH.002", PaletteFile());
+  issue.Put(PaletteFileName, PaletteFile());
   const std::string png = issue.Directory() + "/final.png";
   const ZarphRun run = issue.Run({"--png", png, "--keys", "j +5000 <Right> <Right> <Right> <Enter> +2000"});
   ASSERT_EQ(run.ExitCode, 2) << run.Stderr;

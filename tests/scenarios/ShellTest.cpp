@@ -29,10 +29,10 @@ class ShellScenario : public ::testing::Test {
       s.Lines = {"\x1b[1;3" + std::to_string(r % 8) + "mScreen " + std::to_string(r), "\x1b[0m"};
       screens.push_back(s);
     }
-    issue_.Put("ZARPH.TDF", ContentArchive(articles));
-    issue_.Put("ZARPH.ADF", ContentArchive(screens));
-    issue_.Put("ZARPH.VDF", PictureFrames(6));
-    issue_.Put("ZARPH.002", PaletteFile());
+    issue_.Put(ArticleFileName, ContentArchive(articles));
+    issue_.Put(AnsiFileName, ContentArchive(screens));
+    issue_.Put(PictureFileName, PictureFrames(6));
+    issue_.Put(PaletteFileName, PaletteFile());
   }
 
   ZarphRun Run(const std::string& keys) { return issue_.Run({"--keys", keys}); }

@@ -93,7 +93,7 @@ TEST(Startup, EveryCorpusModulePlaysOrIsNotAMod) {
                            "libxmp_play_mod_bad_invloop.mod", "mzx_CV_BOSS.MOD", "mzx_CV_TECH.MOD",
                            "openmpt_test.mod"}) {
     ScratchIssue issue;
-    issue.CopyFrom(ModDirectory + name, "ZARPH.003");
+    issue.CopyFrom(ModDirectory + name, ModuleFileName);
     const ZarphRun run = issue.Run(Keys("i"));
     const bool played = run.TraceHas("music start device=8 rate=10000 options=0,4 file=ZARPH.003 status=0");
     const bool refused = run.ExitCode == 0 && run.TextRows().size() > 5 && run.TextRows()[5] == "Not a mod";
@@ -116,14 +116,14 @@ TEST(Startup, DamagedModulesAreNotAMod) {
   const Case cases[] = {{"empty", ""}, {"truncated header", real.substr(0, 600)}, {"random bytes", noise}};
   for (const Case& c : cases) {
     ScratchIssue issue;
-    issue.Put("ZARPH.003", c.Bytes);
+    issue.Put(ModuleFileName, c.Bytes);
     const ZarphRun run = issue.Run(Keys("i"));
     EXPECT_EQ(run.ExitCode, 0) << c.What;
     ASSERT_GE(run.TextRows().size(), 6u) << c.What;
     EXPECT_EQ(run.TextRows()[5], "Not a mod") << c.What;
   }
   ScratchIssue directory;
-  directory.MakeDirectory("ZARPH.003");
+  directory.MakeDirectory(ModuleFileName);
   const ZarphRun run = directory.Run(Keys("i"));
   EXPECT_EQ(run.ExitCode, 0);
   ASSERT_GE(run.TextRows().size(), 6u);
@@ -239,7 +239,7 @@ TEST(Startup, ARunWhoseTraceIsCutShortEndsAsItWouldAndThenFails) {
     ScratchIssue issue;
     for (const auto& file : std::filesystem::directory_iterator(ZARPH_SAMPLE_ISSUE)) {
       const std::string name = file.path().filename().string();
-      if (c.WholeIssue || name == "ZARPH.003") issue.CopyFrom(file.path().string(), name);
+      if (c.WholeIssue || name == ModuleFileName) issue.CopyFrom(file.path().string(), name);
     }
     const std::string png = issue.Directory() + "/final.png";
     const std::string keys = "dump:first " + std::string(c.Keys);

@@ -84,8 +84,8 @@ TEST(WindowHostTest, TheWindowShowsWhatTheHeadlessHostRenders) {
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) frames[size_t(y * 320 + x)] = char((x + 2 * y) & 0xFF);
   }
-  issue.Put("ZARPH.VDF", frames);
-  issue.Put("ZARPH.002", PaletteFile());
+  issue.Put(PictureFileName, frames);
+  issue.Put(PaletteFileName, PaletteFile());
   const std::string data = issue.Directory() + "/data";
   const std::string windowShots = issue.Directory() + "/window", headlessShots = issue.Directory() + "/headless";
   std::filesystem::create_directory(windowShots);
@@ -165,7 +165,7 @@ TEST(WindowHostTest, TermDuringTheDecodeOfAHugeIntroEndsTheRunPromptly) {
   ScratchIssue issue;
   std::string header(128, '\0');
   header[0] = 0x0A, header[1] = 5, header[2] = 1, header[3] = 8;
-  issue.Put("ZARPH.001", header);
+  issue.Put(IntroFileName, header);
   const std::string intro = issue.Directory() + "/data/ZARPH.001";
   ASSERT_EQ(truncate(intro.c_str(), off_t(2) << 30), 0) << std::strerror(errno);
   const std::string pidFile = issue.Directory() + "/pid";

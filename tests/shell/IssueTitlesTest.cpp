@@ -83,7 +83,7 @@ class MenuTitlesTest : public ViewerTest {};
 TEST_F(MenuTitlesTest, TheIssuesTitlesFillTheFourContentMenusCutToAnItem) {
   IssueTitleList titles = NumberedTitles();
   titles[3] = "A Title Of Twenty-Five Ch";
-  Put("ZARPH.TTL", FormatIssueTitles(titles));
+  Put(TitlesFileName, FormatIssueTitles(titles));
   BeginTrace();
   BuildMenus();
   const auto events = Events(EndTrace());
@@ -103,7 +103,7 @@ TEST_F(MenuTitlesTest, WithoutAWholeFileTheMenusShowTheBuiltInTitles) {
   for (const std::string& file : {std::string(), std::string("ZARPH TITLES 1\r\nZARPH.TDF 1 Only One\r\n"),
                                   FormatIssueTitles(bells)}) {
     std::filesystem::remove(dir_ + "/ZARPH.TTL");
-    if (!file.empty()) Put("ZARPH.TTL", file);
+    if (!file.empty()) Put(TitlesFileName, file);
     BuildMenus();
     EXPECT_EQ(Menus[1].Items[0].View(), "Welcome To Zarph");
     EXPECT_EQ(Menus[2].Items[0].View(), ArticleMenuItems[0].substr(0, MenuItemCapacity));

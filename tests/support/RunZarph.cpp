@@ -61,15 +61,17 @@ ScratchIssue::~ScratchIssue() {
   for (int pass = 0; pass < 2 && fs::exists(dir_, ignored); ++pass) fs::remove_all(dir_, ignored);
 }
 
-void ScratchIssue::Put(const std::string& name, const std::string& bytes) const {
-  std::ofstream(dir_ + "/data/" + name, std::ios::binary) << bytes;
+void ScratchIssue::Put(std::string_view name, const std::string& bytes) const {
+  std::ofstream(dir_ + "/data/" + std::string(name), std::ios::binary) << bytes;
 }
 
-void ScratchIssue::CopyFrom(const std::string& source, const std::string& name) const {
-  fs::copy_file(source, dir_ + "/data/" + name, fs::copy_options::overwrite_existing);
+void ScratchIssue::CopyFrom(const std::string& source, std::string_view name) const {
+  fs::copy_file(source, dir_ + "/data/" + std::string(name), fs::copy_options::overwrite_existing);
 }
 
-void ScratchIssue::MakeDirectory(const std::string& name) const { fs::create_directory(dir_ + "/data/" + name); }
+void ScratchIssue::MakeDirectory(std::string_view name) const {
+  fs::create_directory(dir_ + "/data/" + std::string(name));
+}
 
 ZarphRun ScratchIssue::Run(const std::vector<std::string>& arguments) const {
   const std::string out = dir_ + "/stdout", err = dir_ + "/stderr";

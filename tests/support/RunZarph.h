@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "texttables/IssueFileNames.h"
 #include "support/TestFiles.h"
 #include "support/Process.h"
 
@@ -30,9 +32,9 @@ class ScratchIssue {
   ScratchIssue& operator=(const ScratchIssue&) = delete;
 
   const std::string& Directory() const { return dir_; }
-  void Put(const std::string& name, const std::string& bytes) const;
-  void CopyFrom(const std::string& source, const std::string& name) const;
-  void MakeDirectory(const std::string& name) const;
+  void Put(std::string_view name, const std::string& bytes) const;
+  void CopyFrom(const std::string& source, std::string_view name) const;
+  void MakeDirectory(std::string_view name) const;
 
   // zarph --headless --data DIR --dump --trace --dump-dir, then `arguments`.
   ZarphRun Run(const std::vector<std::string>& arguments) const;

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "texttables/IssueFileNames.h"
 #include "support/MachineFixture.h"
 #include "support/IssueFiles.h"
 
@@ -22,8 +24,8 @@ class ViewerTest : public MachineTest {
     std::filesystem::remove_all(dir_);
     MachineTest::TearDown();
   }
-  void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+  void Put(std::string_view name, const std::string& bytes) {
+    std::ofstream(dir_ + "/" + std::string(name), std::ios::binary) << bytes;
   }
   // Restarts the machine with `keys` and sets it up as the menu bar leaves it.
   void Begin(const std::string& keys) {

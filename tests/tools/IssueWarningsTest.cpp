@@ -197,7 +197,7 @@ TEST_F(ArticleWindow, TheShortestLineWarnedOfIsTheFirstThatTakesTwoRows) {
     const bool wraps = length > LongestArticleLine;
     TestRecord article = NumberedArticle(20);
     article.Lines[1] = std::string(size_t(length), 'w');
-    Put("ZARPH.TDF", ContentArchive({article}));
+    Put(ArticleFileName, ContentArchive({article}));
     Begin("<Esc>");
     ShowArticle(1);
     auto row = [](int r) {

@@ -13,7 +13,7 @@ class AnsiShowTest : public ViewerTest {
     ViewerTest::TearDown();
   }
   void Show(const TestRecord& screen, const std::string& keys) {
-    Put("ZARPH.ADF", ContentArchive({screen}));
+    Put(AnsiFileName, ContentArchive({screen}));
     const SettingsRecord chosen = Settings;  // as set earlier in the run; the power-on resets them
     Begin(keys);
     Settings = chosen;
@@ -90,7 +90,7 @@ TEST_F(AnsiShowTest, ZeroSpeedDrawsWithoutPausesAndOverlongLinesAreCut) {
 }
 
 TEST_F(AnsiShowTest, FailedReadsEndTheProgramWithLoadingOnTheScreen) {
-  Put("ZARPH.ADF", ContentArchive({}));
+  Put(AnsiFileName, ContentArchive({}));
   Begin("");
   AnsiInit();
   EXPECT_EQ(ExitCodeOf([] { ShowAnsiScreen(1); }), 100);

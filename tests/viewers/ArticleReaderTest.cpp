@@ -9,7 +9,7 @@ class ArticleReaderTest : public ViewerTest {
  protected:
   // Shows record 1, an article of `lines` lines, pressing `keys` and then Escape.
   void Read(const TestRecord& article, const std::string& keys) {
-    Put("ZARPH.TDF", ContentArchive({article}));
+    Put(ArticleFileName, ContentArchive({article}));
     const SettingsRecord chosen = Settings;  // as set earlier in the run; the power-on resets them
     Begin(keys + " <Esc>");
     Settings = chosen;
@@ -137,7 +137,7 @@ TEST_F(ArticleReaderTest, PercentageRoundsAnExactHalfUp) {
 }
 
 TEST_F(ArticleReaderTest, FailedReadsEndTheProgramAfterTheLoadingMessage) {
-  Put("ZARPH.TDF", ContentArchive({NumberedArticle(5)}));
+  Put(ArticleFileName, ContentArchive({NumberedArticle(5)}));
   Begin("");
   BeginTrace();
   EXPECT_EQ(ExitCodeOf([] { ShowArticle(2); }), 100) << "record 2 lies past the end";
@@ -153,7 +153,7 @@ TEST_F(ArticleReaderTest, FailedReadsEndTheProgramAfterTheLoadingMessage) {
 }
 
 TEST_F(ArticleReaderTest, TheFileAndTheLinesAreGivenBack) {
-  Put("ZARPH.TDF", ContentArchive({NumberedArticle(40)}));
+  Put(ArticleFileName, ContentArchive({NumberedArticle(40)}));
   Begin("<Down> <Esc>");
   const uint32_t freeBefore = HeapFreeBytes();
   BeginTrace();

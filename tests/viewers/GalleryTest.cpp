@@ -9,8 +9,8 @@ class GalleryTest : public ViewerTest {
  protected:
   void SetUp() override {
     ViewerTest::SetUp();
-    Put("ZARPH.VDF", PictureFrames(3));
-    Put("ZARPH.002", PaletteFile());
+    Put(PictureFileName, PictureFrames(3));
+    Put(PaletteFileName, PaletteFile());
   }
   void Begin(const std::string& keys) {
     ViewerTest::Begin(keys);
@@ -87,7 +87,7 @@ TEST_F(GalleryTest, TheIntroFadesHoldsAndTakesOneWaitingKey) {
   for (int i = 0; i < 64000 / 63; ++i) pcx += "\xFF\x07";
   pcx += std::string(64000 % 63, '\x07');
   pcx += '\x0C' + std::string(768, '\x10');
-  Put("ZARPH.001", pcx);
+  Put(IntroFileName, pcx);
   Begin("+200 <Up> +10 a");
   BeginTrace();
   PlayIntro();
@@ -108,7 +108,7 @@ TEST_F(GalleryTest, TheIntroGoesOnWithoutItsFiles) {
   Begin("");
   PlayIntro();
   EXPECT_EQ(Machine().Mode, TextMode80x25);
-  Put("ZARPH.001", "\x0A");
+  Put(IntroFileName, "\x0A");
   Begin("");
   EXPECT_EQ(ExitCodeOf([] { PlayIntro(); }), 100) << "an intro file of one byte cannot be read";
 }

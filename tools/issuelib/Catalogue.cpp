@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "issuelib/InputFile.h"
+#include "texttables/IssueFileNames.h"
 #include "texttables/Cp437.h"
 
 namespace {
@@ -107,10 +108,14 @@ bool ParseCatalogue(const std::string& text, Catalogue& catalogue, std::string& 
     CatalogueEntry entry;
     std::string extra;
     if (!(head >> entry.File >> entry.Record) || (head >> extra)) return fail("expected FILE RECORD before the first |");
-    const bool archive = entry.File == "ZARPH.TDF" || entry.File == "ZARPH.ADF" || entry.File == "ZARPH.VDF";
-    const bool single = entry.File == "ZARPH.001" || entry.File == "ZARPH.002" || entry.File == "ZARPH.003";
+    const bool archive = entry.File == ArticleFileName || entry.File == AnsiFileName || entry.File == PictureFileName;
+    const bool single = entry.File == IntroFileName || entry.File == PaletteFileName || entry.File == ModuleFileName;
     if (!archive && !single) {
-      return fail("unknown file \"" + entry.File + "\" (ZARPH.TDF, ZARPH.ADF, ZARPH.VDF, ZARPH.001, ZARPH.002 or ZARPH.003)");
+      std::string known;
+      for (std::string_view name : IssueFileNames) {
+        known += (known.empty() ? "" : name == IssueFileNames.back() ? " or " : ", ") + std::string(name);
+      }
+      return fail("unknown file \"" + entry.File + "\" (" + known + ")");
     }
     if (entry.Record < 0 || entry.Record >= MaxArchiveRecords) return fail("record numbers go from 0 to 255");
     if (single && entry.Record != 0) return fail(entry.File + " is one file, record 0");

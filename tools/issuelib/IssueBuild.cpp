@@ -26,6 +26,7 @@
 #include "issuelib/PngFiles.h"
 #include "issuelib/ShownText.h"
 #include "issuelib/TitlesFile.h"
+#include "texttables/IssueFileNames.h"
 
 namespace fs = std::filesystem;
 
@@ -183,9 +184,8 @@ bool WriteFile(OutputFolder& out, const std::string& name, const std::vector<uin
 
 // Everything build writes; an OUTDIR that holds only these is an earlier build's.
 bool BuildWrites(const std::string& folder, const std::string& name, bool isFolder) {
-  constexpr std::string_view Files[] = {"ZARPH.TDF", "ZARPH.ADF", "ZARPH.VDF", "ZARPH.001",
-                                        "ZARPH.002", "ZARPH.003", TitlesFileName};
-  return folder.empty() && !isFolder && std::find(std::begin(Files), std::end(Files), name) != std::end(Files);
+  const bool issueFile = std::find(IssueFileNames.begin(), IssueFileNames.end(), name) != IssueFileNames.end();
+  return folder.empty() && !isFolder && (issueFile || name == TitlesFileName);
 }
 
 // The entries of one archive in record order; the records must run from 0 without a gap.
@@ -255,11 +255,12 @@ bool BuildIssue(const std::string& sources, const std::string& output, const Bui
     if (!e) error = "the catalogue lists no " + std::string(file) + "; add a line \"" + file + " 0 | TITLE | AUTHOR | SOURCE\"";
     return e;
   };
-  const CatalogueEntry* paletteEntry = single("ZARPH.002");
-  const CatalogueEntry* introEntry = paletteEntry ? single("ZARPH.001") : nullptr;
-  const CatalogueEntry* musicEntry = introEntry ? single("ZARPH.003") : nullptr;
+  const CatalogueEntry* paletteEntry = single(PaletteFileName.data());
+  const CatalogueEntry* introEntry = paletteEntry ? single(IntroFileName.data()) : nullptr;
+  const CatalogueEntry* musicEntry = introEntry ? single(ModuleFileName.data()) : nullptr;
   if (!musicEntry) return false;
-  std::vector<ArchiveList> archives = {{"ZARPH.TDF", {}}, {"ZARPH.ADF", {}}, {"ZARPH.VDF", {}}};
+  std::vector<ArchiveList> archives = {
+      {ArticleFileName.data(), {}}, {AnsiFileName.data(), {}}, {PictureFileName.data(), {}}};
   for (ArchiveList& archive : archives) {
     if (!ArchiveEntries(catalogue, archive.File, archive.Entries, error)) return false;
   }
@@ -274,7 +275,8 @@ bool BuildIssue(const std::string& sources, const std::string& output, const Bui
 
   Palette palette{};
   if (!builder.PaletteFile(*paletteEntry, palette)) return fail();
-  if (!WriteFile(out, "ZARPH.002", std::vector<uint8_t>(palette.begin(), palette.end()), error)) return false;
+  const std::vector<uint8_t> paletteBytes(palette.begin(), palette.end());
+  if (!WriteFile(out, std::string(PaletteFileName), paletteBytes, error)) return false;
 
   for (const ArchiveList& content : std::span(archives).first(2)) {  // the articles and the screens
     std::vector<uint8_t> archive;
@@ -293,7 +295,7 @@ bool BuildIssue(const std::string& sources, const std::string& output, const Bui
     if (!builder.Picture(*e, palette, pixels)) return fail();
     frames.insert(frames.end(), pixels.begin(), pixels.end());
   }
-  if (!WriteFile(out, "ZARPH.VDF", frames, error)) return false;
+  if (!WriteFile(out, std::string(PictureFileName), frames, error)) return false;
 
   std::vector<uint8_t> intro;
   if (fs::path(introEntry->Source).extension() == ".pcx") {
@@ -305,7 +307,7 @@ bool BuildIssue(const std::string& sources, const std::string& output, const Bui
     if (!builder.Picture(*introEntry, palette, picture.Pixels)) return fail();
     intro = EncodePcx(picture, palette);
   }
-  if (!WriteFile(out, "ZARPH.001", intro, error)) return false;
+  if (!WriteFile(out, std::string(IntroFileName), intro, error)) return false;
 
   std::string musicBytes;
   const bool score = fs::path(musicEntry->Source).extension() == ".score";
@@ -326,7 +328,7 @@ bool BuildIssue(const std::string& sources, const std::string& output, const Bui
   for (const std::string& w : MusicWarnings(module)) {
     std::fprintf(stderr, "zarph-issue: warning: %s\n", (Builder::Where(*musicEntry) + w).c_str());
   }
-  if (!WriteFile(out, "ZARPH.003", module, error) || !WriteTitlesFile(catalogue, out, error)) return false;
+  if (!WriteFile(out, std::string(ModuleFileName), module, error) || !WriteTitlesFile(catalogue, out, error)) return false;
   // A ready intro or module is taken as it is, so the issue is checked before it goes into
   // OUTDIR: every issue that build writes passes check.
   if (const std::vector<std::string> faults = CheckIssue(out.Written()); !faults.empty()) {

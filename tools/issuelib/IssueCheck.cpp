@@ -14,6 +14,7 @@
 #include "issuelib/LittleEndian.h"
 #include "issuelib/TitlesFile.h"
 #include "music/ModulePlayer.h"
+#include "texttables/IssueFileNames.h"
 #include "vga/PictureLoader.h"
 #include "viewers/Records.h"
 
@@ -29,6 +30,7 @@ struct Checker {
   std::map<std::string, std::vector<std::string>, std::less<>> RecordTitles;
 
   void Fault(const std::string& text) { Faults.push_back(text); }
+  void FileFault(std::string_view file, const std::string& text) { Fault(std::string(file) + ": " + text); }
 
   // The file, found as the program finds it: as written, else in any case.
   bool Open(const std::string& name, int64_t maxBytes, const std::string& what, InputFile& file) {
@@ -125,15 +127,15 @@ struct Checker {
 
   void CheckPictures() {
     InputFile file;
-    if (!Open("ZARPH.VDF", PictureArchiveBound.MaxBytes, PictureArchiveBound.What, file)) return;
+    if (!Open(std::string(PictureFileName), PictureArchiveBound.MaxBytes, PictureArchiveBound.What, file)) return;
     const size_t size = size_t(file.Size());
     if (size % PictureFrameSize != 0) {
-      Fault("ZARPH.VDF: " + std::to_string(size % PictureFrameSize) +
+      FileFault(PictureFileName, std::to_string(size % PictureFrameSize) +
             " bytes after the last whole picture (pictures are 64000 bytes)");
     }
     const int needed = RecordsTheMenusShow(PictureFileName);
     if (size / PictureFrameSize < size_t(needed)) {
-      Fault("ZARPH.VDF: " + std::to_string(size / PictureFrameSize) + " pictures; the VGA menu shows " +
+      FileFault(PictureFileName, std::to_string(size / PictureFrameSize) + " pictures; the VGA menu shows " +
             std::to_string(needed));
     }
   }
@@ -142,42 +144,42 @@ struct Checker {
     // The program reads the first 768 bytes, and so does the check; a file far longer is
     // not a palette, as for every command.
     InputFile file;
-    if (!Open("ZARPH.002", PaletteBound.MaxBytes, PaletteBound.What, file)) return;
+    if (!Open(std::string(PaletteFileName), PaletteBound.MaxBytes, PaletteBound.What, file)) return;
     std::string bytes(size_t(std::min<int64_t>(file.Size(), PaletteBytes)), '\0'), why;
     if (!file.Read(bytes.data(), bytes.size(), why)) return Fault(why);
     if (bytes.size() < size_t(PaletteBytes)) {
-      Fault("ZARPH.002: " + std::to_string(bytes.size()) + " bytes; a palette is 768 (256 x red, green, blue)");
+      FileFault(PaletteFileName, std::to_string(bytes.size()) + " bytes; a palette is 768 (256 x red, green, blue)");
     }
     for (size_t i = 0; i < std::min<size_t>(bytes.size(), PaletteBytes); ++i) {
       if (uint8_t(bytes[i]) > 63) {
-        Fault("ZARPH.002 entry " + std::to_string(i / 3) + ": " + "RGB"[i % 3] + std::string(" value ") +
-              std::to_string(uint8_t(bytes[i])) + " is above 63");
+        Fault(std::string(PaletteFileName) + " entry " + std::to_string(i / 3) + ": " + "RGB"[i % 3] +
+              std::string(" value ") + std::to_string(uint8_t(bytes[i])) + " is above 63");
       }
     }
   }
 
   void CheckIntro() {
     std::string bytes;
-    if (!Load("ZARPH.001", IntroBound.MaxBytes, IntroBound.What, bytes)) return;
+    if (!Load(std::string(IntroFileName), IntroBound.MaxBytes, IntroBound.What, bytes)) return;
     if (bytes.size() < size_t(PcxHeaderSize + PcxPaletteTrailer)) {
-      Fault("ZARPH.001: " + std::to_string(bytes.size()) + " bytes; a PCX picture with its palette needs at least 897");
+      FileFault(IntroFileName, std::to_string(bytes.size()) + " bytes; a PCX picture with its palette needs at least 897");
       return;
     }
     LittleEndianReader pcx(bytes);
     const uint8_t version = pcx.ByteAt(PcxVersionOffset);
-    if (version < PcxMinimumVersion) Fault("ZARPH.001: PCX version " + std::to_string(version) + " is below 5");
+    if (version < PcxMinimumVersion) FileFault(IntroFileName, "PCX version " + std::to_string(version) + " is below 5");
     if (pcx.ByteAt(PcxBitsOffset) != 8 || pcx.ByteAt(PcxPlanesOffset) != 1) {
-      Fault("ZARPH.001: not one plane of 8 bits per pixel");
+      FileFault(IntroFileName, "not one plane of 8 bits per pixel");
     }
     const int width = pcx.WordAt(PcxRightOffset) - pcx.WordAt(PcxLeftOffset) + 1;
     const int height = pcx.WordAt(PcxBottomOffset) - pcx.WordAt(PcxTopOffset) + 1;
     const int lineBytes = pcx.WordAt(PcxLineBytesOffset);
     if (width != PcxWidth || height != PcxHeight || lineBytes != PcxWidth) {
-      Fault("ZARPH.001: the picture is " + std::to_string(width) + " x " + std::to_string(height) + " with " +
+      FileFault(IntroFileName, "the picture is " + std::to_string(width) + " x " + std::to_string(height) + " with " +
             std::to_string(lineBytes) + " bytes a line; the intro is 320 x 200 with 320");
     }
     const size_t dataEnd = bytes.size() - PcxPaletteTrailer;
-    if (pcx.ByteAt(dataEnd) != PcxPaletteMarker) Fault("ZARPH.001: the byte before the palette is not the 0Ch marker");
+    if (pcx.ByteAt(dataEnd) != PcxPaletteMarker) FileFault(IntroFileName, "the byte before the palette is not the 0Ch marker");
     LittleEndianReader data(std::string_view(bytes).substr(PcxHeaderSize, dataEnd - PcxHeaderSize));
     size_t pixels = 0;
     while (data.Remaining() > 0) {
@@ -190,16 +192,16 @@ struct Checker {
       }
     }
     if (pixels != size_t(PcxWidth * PcxHeight)) {
-      Fault("ZARPH.001: the pixel data decodes to " + std::to_string(pixels) + " pixels, not 64000");
+      FileFault(IntroFileName, "the pixel data decodes to " + std::to_string(pixels) + " pixels, not 64000");
     }
   }
 
   void CheckModule() {
     std::string bytes;
-    if (!Load("ZARPH.003", ModuleBound.MaxBytes, ModuleBound.What, bytes)) return;
+    if (!Load(std::string(ModuleFileName), ModuleBound.MaxBytes, ModuleBound.What, bytes)) return;
     ModulePlayer player;
     if (player.Load({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}) != ModulePlayer::Loaded) {
-      Fault("ZARPH.003: not a module the music player can load");
+      FileFault(ModuleFileName, "not a module the music player can load");
     }
   }
 };

@@ -22,6 +22,7 @@
 #include "issuelib/ScreenPictures.h"
 #include "texttables/Cp437.h"
 #include "pc/Machine.h"
+#include "texttables/IssueFileNames.h"
 #include "music/ModulePlayer.h"
 #include "vga/PictureLoader.h"
 
@@ -38,7 +39,7 @@ constexpr uint32_t WavHeaderRest = 36;  // the header's bytes after the RIFF siz
 constexpr uint32_t MaxWavFrames = uint32_t(KeptMusic.Seconds) * WavRate;
 static_assert(MaxWavFrames <= (UINT32_MAX - WavHeaderRest) / WavFrameBytes);
 constexpr size_t WavChunkFrames = 1 << 14;  // rendered and written a piece at a time
-constexpr const char* IntroName = "ZARPH.001";
+constexpr const char* IntroName = IntroFileName.data();
 
 // The names extract gives what it writes: an OUTDIR holding only these is an earlier extract's.
 bool ExtractWrites(const std::string& folder, const std::string& name, bool isFolder) {
@@ -104,7 +105,7 @@ struct Extractor {
 
   bool ReadPalette() {
     InputFile input;
-    if (!Open("ZARPH.002", PaletteBound.MaxBytes, PaletteBound.What, input)) return false;
+    if (!Open(PaletteFileName.data(), PaletteBound.MaxBytes, PaletteBound.What, input)) return false;
     uint8_t bytes[PaletteBytes];
     if (input.Size() < PaletteBytes || !input.Read(bytes, PaletteBytes, Error)) {
       Error = input.Path() + ": shorter than 768 bytes; " + MissingAdvice();
@@ -159,7 +160,7 @@ struct Extractor {
     bool titled = false;
     if (!PictureTitles(titles, titled)) return false;
     InputFile input;
-    if (!Open("ZARPH.VDF", PictureArchiveBound.MaxBytes, PictureArchiveBound.What, input)) return false;
+    if (!Open(PictureFileName.data(), PictureArchiveBound.MaxBytes, PictureArchiveBound.What, input)) return false;
     if (!Out.MakeFolder("pictures", Error)) return false;
     std::vector<uint8_t> pixels(PictureFrameSize);
     for (size_t r = 0; r < size_t(input.Size()) / PictureFrameSize; ++r) {
@@ -172,7 +173,7 @@ struct Extractor {
       const int index = TitleIndex(PictureFileName, int(r));
       const std::string title =
           titled && index >= 0 ? CatalogueField(titles[size_t(index)].View()) : "Picture " + std::to_string(r + 1);
-      Catalogue += "ZARPH.VDF " + std::to_string(r) + " | " + title + " | | " + name + "\n";
+      Catalogue += std::string(PictureFileName) + " " + std::to_string(r) + " | " + title + " | | " + name + "\n";
     }
     return true;
   }
@@ -182,7 +183,7 @@ struct Extractor {
   bool Intro() {
     InputFile input;
     std::string bytes;
-    if (!Open("ZARPH.001", IntroBound.MaxBytes, IntroBound.What, input) || !input.ReadRest(bytes, Error)) return false;
+    if (!Open(IntroName, IntroBound.MaxBytes, IntroBound.What, input) || !input.ReadRest(bytes, Error)) return false;
     const MemoryFolder intro{{IntroName, std::move(bytes)}};
     struct Held {
       explicit Held(const MemoryFolder& folder) { SetMemoryFolder(&folder); }
@@ -203,7 +204,7 @@ struct Extractor {
   bool Music() {
     InputFile input;
     std::string module;
-    if (!Open("ZARPH.003", ModuleBound.MaxBytes, ModuleBound.What, input) || !input.ReadRest(module, Error) ||
+    if (!Open(ModuleFileName.data(), ModuleBound.MaxBytes, ModuleBound.What, input) || !input.ReadRest(module, Error) ||
         !Out.Write("music.mod", module, Error)) {
       return false;
     }
@@ -213,7 +214,7 @@ struct Extractor {
     // A song far longer than music is (or one whose pass never ends) is cut, not rendered for
     // hours into gigabytes.
     const double seconds = player.DurationSeconds();
-    if (!(seconds <= KeptMusic.Seconds)) Warnings.push_back("ZARPH.003: " + KeptMusicNote(seconds, "music.wav"));
+    if (!(seconds <= KeptMusic.Seconds)) Warnings.push_back(std::string(ModuleFileName) + ": " + KeptMusicNote(seconds, "music.wav"));
     const uint32_t frames = seconds <= KeptMusic.Seconds ? uint32_t(seconds * WavRate) : MaxWavFrames;
     return Out.WriteStreamed("music.wav", [&](const auto& put) {
       if (!put(WavHeader(frames))) return false;
@@ -255,9 +256,10 @@ bool ExtractIssue(const std::string& directory, const std::string& output, bool 
   Extractor x{directory, links, {}, {}, warnings};
   if (!x.Out.Begin(output, "extract", ExtractWrites, replace, {directory}, error)) return false;
   Machinery machine(directory);
-  const bool extracted = x.ReadPalette() && x.Archive("ZARPH.TDF", "tdf", false) && x.Archive("ZARPH.ADF", "adf", true) &&
-                         x.Pictures() && x.Intro() && x.Music();
-  x.Catalogue += "ZARPH.001 0 | Intro | | intro.png\nZARPH.002 0 | Palette | | palette.txt\nZARPH.003 0 | Music | | music.mod\n";
+  const bool extracted = x.ReadPalette() && x.Archive(ArticleFileName.data(), "tdf", false) &&
+                         x.Archive(AnsiFileName.data(), "adf", true) && x.Pictures() && x.Intro() && x.Music();
+  x.Catalogue += std::string(IntroFileName) + " 0 | Intro | | intro.png\n" + std::string(PaletteFileName) +
+                 " 0 | Palette | | palette.txt\n" + std::string(ModuleFileName) + " 0 | Music | | music.mod\n";
   if (!extracted || !x.Out.Write("catalogue.txt", x.Catalogue, x.Error) || !x.Out.Commit(x.Error)) {
     error = x.Error;
     return false;

@@ -17,6 +17,7 @@
 #include "issuelib/IssueLimits.h"
 #include "issuelib/OutputFolder.h"
 #include "issuelib/TextEdition.h"
+#include "texttables/IssueFileNames.h"
 #include "shell/IssueTitles.h"
 #include "shell/Shell.h"
 
@@ -42,9 +43,9 @@ struct IssueFile {
   bool Optional;
 };
 const IssueFile IssueFiles[] = {
-    {"ZARPH.TDF", ContentArchiveBound, false}, {"ZARPH.ADF", ContentArchiveBound, false},
-    {"ZARPH.VDF", PictureArchiveBound, false}, {"ZARPH.001", IntroBound, false},
-    {"ZARPH.002", PaletteBound, false},        {ModuleFileName.data(), ModuleBound, false},
+    {ArticleFileName.data(), ContentArchiveBound, false}, {AnsiFileName.data(), ContentArchiveBound, false},
+    {PictureFileName.data(), PictureArchiveBound, false}, {IntroFileName.data(), IntroBound, false},
+    {PaletteFileName.data(), PaletteBound, false},        {ModuleFileName.data(), ModuleBound, false},
     {TitlesFileName.data(), TitlesBound, true},
 };
 

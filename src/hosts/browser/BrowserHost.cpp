@@ -4,10 +4,12 @@
 #include <string_view>
 
 #include "display/ScreenDump.h"
+#include "texttables/ExitStatus.h"
 #include "hosts/browser/PageImports.h"
 #include "hosts/keys/PcKeys.h"
 #include "pc/Trace.h"
 #include "shell/Shell.h"
+#include "texttables/PcKeyCodes.h"
 
 namespace {
 
@@ -24,7 +26,8 @@ constexpr int64_t ScriptDrawIntervalNs = 16 * NsPerMs;
 // second a person notices.
 constexpr int64_t PollYieldNs = 50 * NsPerMs;
 
-constexpr BiosKey RightKey{0, 0x4D}, DownKey{0, 0x50}, EnterKey{0x0D, 0x1C};
+constexpr BiosKey RightKey{PcKeyChar::Extended, PcKey::Right}, DownKey{PcKeyChar::Extended, PcKey::Down};
+constexpr BiosKey EnterKey{PcKeyChar::Enter, PcKey::Enter};
 
 }  // namespace
 
@@ -107,7 +110,7 @@ void BrowserHost::ScriptedWait(int64_t deadlineNs, bool wakeOnKey) {
     if (event->What == ScriptClock::Due::TimeLimit) StopAtTimeLimit();
     if (event->What == ScriptClock::Due::EndOfScript) {
       for (const std::string& name : options_.Script->DumpsAtEnd) Dump(name);
-      EndRun(ExitEndOfPageScript);
+      EndRun(ExitEndOfScript);
     }
     const ScriptKey& key = clock_->TakeKey();
     for (const std::string& name : key.DumpsBefore) Dump(name);

@@ -22,9 +22,6 @@
 #include "hosts/HostWithMusic.h"
 #include "texttables/UsKeyboard.h"
 
-// The page's exit status when its key script is used up, as the headless host's.
-constexpr int ExitEndOfPageScript = 125;
-
 struct BrowserOptions {
   std::optional<KeyScript> Script;
   // The keys that pick one entry of the menu bar (#open=M.I), pressed one by one at the

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "texttables/ExitStatus.h"
 #include "hosts/HostWithMusic.h"
 #include "pc/Machine.h"
 #include "automation/KeyScript.h"
@@ -19,10 +20,6 @@ struct HeadlessOptions {
   int64_t MaxTimeMs = DefaultTimeLimitMs;
   std::string DumpDirectory = ".";
 };
-
-// The exit status of a run that the host ended at the end of its script (ExitTimeLimit, from
-// ScriptClock.h, at its time limit).
-constexpr int ExitEndOfScript = 125;
 
 class HeadlessHost final : public HostWithMusic {
  public:

@@ -4,10 +4,11 @@
 #include <utility>
 
 #include "texttables/Cp437.h"
+#include "texttables/PcKeyCodes.h"
 
 namespace {
 
-constexpr uint8_t ExtendedKey = 0;  // the character of a key that types none
+constexpr uint8_t ExtendedKey = PcKeyChar::Extended;  // the character of a key that types none
 constexpr char32_t NoCharacter = 0xFFFFFFFF;
 
 // Set 1 (XT) make codes of the keys of the PC keyboard, by their USB usage.
@@ -23,16 +24,19 @@ constexpr XtKey XtKeys[] = {
     {Usb::S, 0x1F}, {Usb::T, 0x14}, {Usb::U, 0x16}, {Usb::V, 0x2F}, {Usb::W, 0x11}, {Usb::X, 0x2D},
     {Usb::Y, 0x15}, {Usb::Z, 0x2C}, {Usb::Digit1, 0x02}, {Usb::Digit2, 0x03}, {Usb::Digit3, 0x04},
     {Usb::Digit4, 0x05}, {Usb::Digit5, 0x06}, {Usb::Digit6, 0x07}, {Usb::Digit7, 0x08},
-    {Usb::Digit8, 0x09}, {Usb::Digit9, 0x0A}, {Usb::Digit0, 0x0B}, {Usb::Enter, 0x1C},
-    {Usb::Escape, 0x01}, {Usb::Backspace, 0x0E}, {Usb::Tab, 0x0F}, {Usb::Space, 0x39},
+    {Usb::Digit8, 0x09}, {Usb::Digit9, 0x0A}, {Usb::Digit0, 0x0B}, {Usb::Enter, PcKey::Enter},
+    {Usb::Escape, PcKey::Escape}, {Usb::Backspace, PcKey::Backspace}, {Usb::Tab, PcKey::Tab},
+    {Usb::Space, PcKey::Space},
     {Usb::Minus, 0x0C}, {Usb::Equals, 0x0D}, {Usb::LeftBracket, 0x1A}, {Usb::RightBracket, 0x1B},
     {Usb::Backslash, 0x2B}, {Usb::NonUsHash, 0x2B}, {Usb::Semicolon, 0x27}, {Usb::Apostrophe, 0x28},
     {Usb::Grave, 0x29}, {Usb::Comma, 0x33}, {Usb::Period, 0x34}, {Usb::Slash, 0x35},
     {Usb::NonUsBackslash, 0x56}, {Usb::KeypadDivide, 0x35}, {Usb::KeypadMultiply, 0x37},
-    {Usb::KeypadMinus, 0x4A}, {Usb::KeypadPlus, 0x4E}, {Usb::KeypadEnter, 0x1C}, {Usb::Keypad7, 0x47},
-    {Usb::Keypad8, 0x48}, {Usb::Keypad9, 0x49}, {Usb::Keypad4, 0x4B}, {Usb::Keypad5, 0x4C},
-    {Usb::Keypad6, 0x4D}, {Usb::Keypad1, 0x4F}, {Usb::Keypad2, 0x50}, {Usb::Keypad3, 0x51},
-    {Usb::Keypad0, 0x52}, {Usb::KeypadPeriod, 0x53},
+    {Usb::KeypadMinus, 0x4A}, {Usb::KeypadPlus, 0x4E}, {Usb::KeypadEnter, PcKey::Enter},
+    // The keypad's keys are the PC's cursor and editing keys; Num Lock makes them type digits.
+    {Usb::Keypad7, PcKey::Home}, {Usb::Keypad8, PcKey::Up}, {Usb::Keypad9, PcKey::PageUp},
+    {Usb::Keypad4, PcKey::Left}, {Usb::Keypad5, 0x4C}, {Usb::Keypad6, PcKey::Right},
+    {Usb::Keypad1, PcKey::End}, {Usb::Keypad2, PcKey::Down}, {Usb::Keypad3, PcKey::PageDown},
+    {Usb::Keypad0, PcKey::Insert}, {Usb::KeypadPeriod, PcKey::Delete},
 };
 
 // What the BIOS gives for a key that types no character, plain and with Ctrl or Shift held
@@ -45,23 +49,23 @@ struct SpecialKey {
 };
 
 constexpr SpecialKey SpecialKeys[] = {
-    {Usb::Enter, {0x0D, 0x1C}, {0x0A, 0x1C}, {}},
-    {Usb::KeypadEnter, {0x0D, 0x1C}, {0x0A, 0x1C}, {}},
-    {Usb::Escape, {0x1B, 0x01}, {}, {}},
-    {Usb::Backspace, {0x08, 0x0E}, {0x7F, 0x0E}, {}},
-    {Usb::Tab, {0x09, 0x0F}, {}, {ExtendedKey, 0x0F}},
-    {Usb::Up, {ExtendedKey, 0x48}, {}, {}},
-    {Usb::Down, {ExtendedKey, 0x50}, {}, {}},
-    {Usb::Left, {ExtendedKey, 0x4B}, {ExtendedKey, 0x73}, {}},
-    {Usb::Right, {ExtendedKey, 0x4D}, {ExtendedKey, 0x74}, {}},
-    {Usb::Home, {ExtendedKey, 0x47}, {ExtendedKey, 0x77}, {}},
-    {Usb::End, {ExtendedKey, 0x4F}, {ExtendedKey, 0x75}, {}},
-    {Usb::PageUp, {ExtendedKey, 0x49}, {ExtendedKey, 0x84}, {}},
-    {Usb::PageDown, {ExtendedKey, 0x51}, {ExtendedKey, 0x76}, {}},
-    {Usb::Insert, {ExtendedKey, 0x52}, {}, {}},
-    {Usb::Delete, {ExtendedKey, 0x53}, {}, {}},
-    {Usb::F11, {ExtendedKey, 0x85}, {ExtendedKey, 0x89}, {ExtendedKey, 0x87}},
-    {Usb::F12, {ExtendedKey, 0x86}, {ExtendedKey, 0x8A}, {ExtendedKey, 0x88}},
+    {Usb::Enter, {PcKeyChar::Enter, PcKey::Enter}, {PcKeyChar::CtrlEnter, PcKey::Enter}, {}},
+    {Usb::KeypadEnter, {PcKeyChar::Enter, PcKey::Enter}, {PcKeyChar::CtrlEnter, PcKey::Enter}, {}},
+    {Usb::Escape, {PcKeyChar::Escape, PcKey::Escape}, {}, {}},
+    {Usb::Backspace, {PcKeyChar::Backspace, PcKey::Backspace}, {PcKeyChar::CtrlBackspace, PcKey::Backspace}, {}},
+    {Usb::Tab, {PcKeyChar::Tab, PcKey::Tab}, {}, {ExtendedKey, PcKey::Tab}},
+    {Usb::Up, {ExtendedKey, PcKey::Up}, {}, {}},
+    {Usb::Down, {ExtendedKey, PcKey::Down}, {}, {}},
+    {Usb::Left, {ExtendedKey, PcKey::Left}, {ExtendedKey, PcKey::CtrlLeft}, {}},
+    {Usb::Right, {ExtendedKey, PcKey::Right}, {ExtendedKey, PcKey::CtrlRight}, {}},
+    {Usb::Home, {ExtendedKey, PcKey::Home}, {ExtendedKey, PcKey::CtrlHome}, {}},
+    {Usb::End, {ExtendedKey, PcKey::End}, {ExtendedKey, PcKey::CtrlEnd}, {}},
+    {Usb::PageUp, {ExtendedKey, PcKey::PageUp}, {ExtendedKey, PcKey::CtrlPageUp}, {}},
+    {Usb::PageDown, {ExtendedKey, PcKey::PageDown}, {ExtendedKey, PcKey::CtrlPageDown}, {}},
+    {Usb::Insert, {ExtendedKey, PcKey::Insert}, {}, {}},
+    {Usb::Delete, {ExtendedKey, PcKey::Delete}, {}, {}},
+    {Usb::F11, {ExtendedKey, PcKey::F11}, {ExtendedKey, PcKey::CtrlF11}, {ExtendedKey, PcKey::ShiftF11}},
+    {Usb::F12, {ExtendedKey, PcKey::F12}, {ExtendedKey, PcKey::CtrlF12}, {ExtendedKey, PcKey::ShiftF12}},
 };
 
 // With Num Lock off, the keypad's digits are the cursor keys of the same scan codes.
@@ -72,9 +76,9 @@ constexpr std::array<std::pair<int, int>, 10> KeypadCursorKeys = {{
     {Usb::KeypadPeriod, Usb::Delete},
 }};
 
-// F1-F10 have scan codes 3Bh-44h, and the BIOS gives Shift, Ctrl and Alt with them their own
-// runs: 54h-5Dh, 5Eh-67h, 68h-71h.
-constexpr uint8_t F1Plain = 0x3B, F1Shift = 0x54, F1Ctrl = 0x5E, F1Alt = 0x68;
+// F1-F10 are a run of scan codes, and the BIOS gives Shift, Ctrl and Alt with them runs of
+// their own.
+constexpr uint8_t F1Plain = PcKey::F1, F1Shift = PcKey::ShiftF1, F1Ctrl = PcKey::CtrlF1, F1Alt = PcKey::AltF1;
 // F1-F10 are one run of usages, in order, as their scan codes are.
 static_assert(Usb::F10 - Usb::F1 == 9);
 

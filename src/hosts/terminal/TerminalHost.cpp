@@ -1,6 +1,7 @@
 // The terminal host. The program's waits sleep in poll() on the terminal and the signal
-// pipe until a key, a signal or the next moment the display may change: a frame after the
-// program drew (at most one frame per emulated retrace), or the next blink phase.
+// pipe until a key, a signal or the next moment the display may change, as the display's
+// frame pacer tells it: a frame after the program drew (at most one frame per emulated
+// retrace), or the next blink phase.
 #include "hosts/terminal/TerminalHost.h"
 
 #include <poll.h>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "display/Display.h"
+#include "display/FramePacer.h"
+#include "texttables/ExitStatus.h"
 #include "hosts/HostWithMusic.h"
 #include "hosts/StderrCapture.h"
 #include "music/AudioOut.h"
@@ -28,8 +31,6 @@
 
 namespace {
 
-constexpr int ExitSignalBase = 128;
-constexpr int ExitNoTerminal = 2;
 constexpr int64_t NsPerSecond = 1'000'000'000;
 constexpr int64_t IdlePollLongestNs = 500 * NsPerMs;
 constexpr std::string_view ClearScreen = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
@@ -60,9 +61,7 @@ class TerminalHost final : public HostWithMusic {
   void GiveTerminal();
   bool WaitForInput(int64_t untilNs);
   bool TakeKeys(bool force);
-  void MaybePresent(int64_t ns);
   void Present(int64_t ns);
-  int64_t NextWakeNs(int64_t ns) const;
   void StartOver();
   void Write(std::string_view bytes);
   [[noreturn]] void End(int code);
@@ -72,17 +71,13 @@ class TerminalHost final : public HostWithMusic {
   TerminalKeyReader keys_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   TerminalSize size_;
-  DisplayState state_;
-  ChangeTracker tracker_;
+  FramePacer pacer_;
+  DisplayState lastState_;  // the screen Leave leaves on the terminal
   TerminalFrame shown_, wanted_;
-  bool programRan_ = true;   // the machine may hold what the terminal does not show yet
-  bool redrawAll_ = true;    // the terminal was cleared or resized
   bool ending_ = false, left_ = false;
   std::string keypadOff_;  // the terminal's own way out of keypad mode, for a fault's handler
   bool partialKey_ = false;  // the start of a key sequence is waiting for its rest
   int64_t partialSinceNs_ = 0;
-  int64_t presentedFrame_ = -1;
-  int64_t blinkChangeNs_ = NoBlinkChange;  // when blinking next changes the screen shown
 };
 
 TerminalHost::TerminalHost(SignalWatch& signals, ColourDepth depth)
@@ -102,13 +97,13 @@ int64_t TerminalHost::NowNs() {
 
 void TerminalHost::WaitUntil(int64_t deadlineNs, bool wakeOnKey) {
   if (ending_) return;  // the run is being unwound: let it finish at once
-  programRan_ = true;
+  pacer_.BeginWait(NowNs());
   for (;;) {
     HandleSignals();
     const int64_t now = NowNs();
-    MaybePresent(now);
+    if (now >= pacer_.NextCheckNs()) Present(now);
     if (now >= deadlineNs) return;
-    if (WaitForInput(std::min(deadlineNs, NextWakeNs(now))) && wakeOnKey) return;
+    if (WaitForInput(std::min(deadlineNs, pacer_.NextCheckNs())) && wakeOnKey) return;
   }
 }
 
@@ -127,20 +122,21 @@ void TerminalHost::Poll() {
 void TerminalHost::Leave() {
   if (!Ready() || left_) return;
   if (signals_.TakeResized()) StartOver();  // resized since the last wait
-  CaptureDisplay(state_, NowNs());
-  state_.BlinkVisible = true;  // what is left on the terminal no longer blinks: keep it readable
+  DisplayState& state = lastState_;
+  CaptureDisplay(state, NowNs());
+  state.BlinkVisible = true;  // what is left on the terminal no longer blinks: keep it readable
   std::string bytes;
   if (FitsTextScreen(size_.Columns, size_.Rows)) {
-    const TerminalFrame last = ComposeFrame(state_, size_.Columns, size_.Rows);
+    const TerminalFrame last = ComposeFrame(state, size_.Columns, size_.Rows);
     bytes = FrameUpdate(shown_, last, depth_);
     shown_ = last;
-    const int programRow = TextScreenOrigin(size_.Columns, size_.Rows).Row + state_.CursorY;
-    bytes += LeaveFrame(shown_, state_.Mode == TextMode80x25 ? programRow : -1);
+    const int programRow = TextScreenOrigin(size_.Columns, size_.Rows).Row + state.CursorY;
+    bytes += LeaveFrame(shown_, state.Mode == TextMode80x25 ? programRow : -1);
   } else {
     // The screen cannot stand in place: a text screen is printed as lines, which the
     // terminal wraps; a picture cannot be shown at all.
     bytes = std::string(ClearScreen);
-    if (state_.Mode == TextMode80x25) bytes += TextScreenLines(state_, depth_);
+    if (state.Mode == TextMode80x25) bytes += TextScreenLines(state, depth_);
     bytes += LeaveFrame(BlankFrame(0, 0), -1);
   }
   Write(bytes);
@@ -215,38 +211,26 @@ bool TerminalHost::TakeKeys(bool force) {
   return !keys.empty();
 }
 
-void TerminalHost::MaybePresent(int64_t ns) {
-  if (!programRan_ && !redrawAll_ && ns < blinkChangeNs_) return;
-  if (FrameAt(ns) == presentedFrame_) return;  // one frame per retrace: the next wake comes at the next
-  Present(ns);
-}
-
+// Sends what changed since the frame shown last. Only a frame that sends bytes counts as
+// shown: a change the terminal cannot show (DAC entries rewritten with the same levels, a
+// screen that does not fit) leaves the frame free for the next one.
 void TerminalHost::Present(int64_t ns) {
-  const int64_t frame = FrameAt(ns);
-  CaptureDisplay(state_, ns);
-  programRan_ = false;
-  const DisplayChanges changes = tracker_.Update(state_);
-  const bool textInPlace = state_.Mode == TextMode80x25 && FitsTextScreen(size_.Columns, size_.Rows);
-  // A screen that does not fit gives way to the request to enlarge the terminal, which blinks nothing.
-  blinkChangeNs_ = textInPlace ? NextBlinkChangeNs(tracker_.Shown(), ns) : NoBlinkChange;
-  if (!changes.Any && !redrawAll_) return;
-  if (redrawAll_ || changes.Full || !textInPlace) {
-    wanted_ = ComposeFrame(state_, size_.Columns, size_.Rows);
+  DisplayChanges changes;
+  if (!pacer_.Check(ns, changes) || !changes.Any) return;
+  const DisplayState& state = pacer_.State();
+  const bool textInPlace = state.Mode == TextMode80x25 && FitsTextScreen(size_.Columns, size_.Rows);
+  // A screen that does not fit gives way to the request to enlarge the terminal.
+  if (changes.Full || !textInPlace) {
+    wanted_ = ComposeFrame(state, size_.Columns, size_.Rows);
   } else {
-    ComposeTextRows(state_, changes.Rows, wanted_);
+    ComposeTextRows(state, changes.Rows, wanted_);
   }
-  redrawAll_ = false;
   const std::string bytes = FrameUpdate(shown_, wanted_, depth_);
   shown_ = wanted_;
   if (bytes.empty()) return;
   Write(bytes);
-  presentedFrame_ = frame;
+  pacer_.Shown(FrameAt(ns));
   TraceEvent("present");
-}
-
-int64_t TerminalHost::NextWakeNs(int64_t ns) const {
-  if (programRan_ || redrawAll_) return (FrameAt(ns) + 1) * FrameNs;
-  return blinkChangeNs_;
 }
 
 // After a resize, or when the terminal may have been used by others (the process was
@@ -255,8 +239,7 @@ void TerminalHost::StartOver() {
   size_ = QueryTerminalSize(STDOUT_FILENO);
   Write(ClearScreen);
   shown_ = BlankFrame(size_.Columns, size_.Rows);
-  tracker_.ForceFull();
-  redrawAll_ = true;
+  pacer_.ShowAllAgain();
 }
 
 void TerminalHost::Write(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }

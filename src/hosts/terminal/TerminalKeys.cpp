@@ -8,23 +8,21 @@
 #include <optional>
 
 #include "texttables/Cp437.h"
+#include "texttables/PcKeyCodes.h"
 #include "texttables/UsKeyboard.h"
 
 namespace {
 
-constexpr BiosKey EnterKey = {0x0D, 0x1C};
-constexpr BiosKey EscKey = {0x1B, 0x01};
-constexpr BiosKey BackspaceKey = {0x08, 0x0E};
-constexpr BiosKey TabKey = {0x09, 0x0F};
-constexpr BiosKey ShiftTabKey = {0x00, 0x0F};
-constexpr uint8_t FirstFunctionScanCode = 0x3B;  // F1-F10 run from 3Bh
-constexpr uint8_t F11ScanCode = 0x85, F12ScanCode = 0x86;
-constexpr uint8_t CtrlLeftScanCode = 0x73, CtrlRightScanCode = 0x74;
+constexpr BiosKey EnterKey = {PcKeyChar::Enter, PcKey::Enter};
+constexpr BiosKey EscKey = {PcKeyChar::Escape, PcKey::Escape};
+constexpr BiosKey BackspaceKey = {PcKeyChar::Backspace, PcKey::Backspace};
+constexpr BiosKey TabKey = {PcKeyChar::Tab, PcKey::Tab};
+constexpr BiosKey ShiftTabKey = {PcKeyChar::Extended, PcKey::Tab};
 
 constexpr int KeyFlags = TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_CONVERTKP;
 constexpr size_t ReadChunkBytes = 4096;  // taken from the terminal at once, a paste a piece at a time
 
-constexpr BiosKey Extended(uint8_t scanCode) { return {0, scanCode}; }
+constexpr BiosKey Extended(uint8_t scanCode) { return {PcKeyChar::Extended, scanCode}; }
 
 std::optional<BiosKey> SymbolKey(TermKeySym symbol, int modifiers) {
   const bool ctrl = (modifiers & TERMKEY_KEYMOD_CTRL) != 0;
@@ -35,28 +33,28 @@ std::optional<BiosKey> SymbolKey(TermKeySym symbol, int modifiers) {
     case TERMKEY_SYM_DEL: return BackspaceKey;  // the byte 7Fh most terminals send for it
     case TERMKEY_SYM_TAB: return (modifiers & TERMKEY_KEYMOD_SHIFT) ? ShiftTabKey : TabKey;
     case TERMKEY_SYM_SPACE: return BiosKey{' ', UsScanCode(' ')};
-    case TERMKEY_SYM_UP: return Extended(0x48);
-    case TERMKEY_SYM_DOWN: return Extended(0x50);
-    case TERMKEY_SYM_LEFT: return Extended(ctrl ? CtrlLeftScanCode : 0x4B);
-    case TERMKEY_SYM_RIGHT: return Extended(ctrl ? CtrlRightScanCode : 0x4D);
+    case TERMKEY_SYM_UP: return Extended(PcKey::Up);
+    case TERMKEY_SYM_DOWN: return Extended(PcKey::Down);
+    case TERMKEY_SYM_LEFT: return Extended(ctrl ? PcKey::CtrlLeft : PcKey::Left);
+    case TERMKEY_SYM_RIGHT: return Extended(ctrl ? PcKey::CtrlRight : PcKey::Right);
     // Find and Select sit where Home and End are on the VT220's keypad; terminals that
     // send their codes (ESC [1~, ESC [4~) send them for Home and End.
     case TERMKEY_SYM_HOME:
-    case TERMKEY_SYM_FIND: return Extended(0x47);
+    case TERMKEY_SYM_FIND: return Extended(PcKey::Home);
     case TERMKEY_SYM_END:
-    case TERMKEY_SYM_SELECT: return Extended(0x4F);
-    case TERMKEY_SYM_PAGEUP: return Extended(0x49);
-    case TERMKEY_SYM_PAGEDOWN: return Extended(0x51);
-    case TERMKEY_SYM_INSERT: return Extended(0x52);
-    case TERMKEY_SYM_DELETE: return Extended(0x53);
+    case TERMKEY_SYM_SELECT: return Extended(PcKey::End);
+    case TERMKEY_SYM_PAGEUP: return Extended(PcKey::PageUp);
+    case TERMKEY_SYM_PAGEDOWN: return Extended(PcKey::PageDown);
+    case TERMKEY_SYM_INSERT: return Extended(PcKey::Insert);
+    case TERMKEY_SYM_DELETE: return Extended(PcKey::Delete);
     default: return std::nullopt;
   }
 }
 
 std::optional<BiosKey> FunctionKey(int number) {
-  if (number >= 1 && number <= 10) return Extended(uint8_t(FirstFunctionScanCode + number - 1));
-  if (number == 11) return Extended(F11ScanCode);
-  if (number == 12) return Extended(F12ScanCode);
+  if (number >= 1 && number <= 10) return Extended(uint8_t(PcKey::F1 + number - 1));  // one run of codes
+  if (number == 11) return Extended(PcKey::F11);
+  if (number == 12) return Extended(PcKey::F12);
   return std::nullopt;
 }
 

@@ -8,12 +8,10 @@
 #include <sstream>
 
 #include "hosts/window/UserDirs.h"
-#include "pc/Machine.h"
 
 namespace {
 
 constexpr int64_t KeyGapMs = 1000;  // between two keys when the script says nothing, as headless
-constexpr int64_t Never = INT64_MAX / 2;
 constexpr int MaxNameTries = 1000;
 
 bool IsDirectory(const std::string& path) {
@@ -56,12 +54,6 @@ std::string PicturesDirectory() {
 }
 
 }  // namespace
-
-int64_t WindowAutomation::NextKeyNs(size_t next) const {
-  if (!Script) return Never;
-  if (next < Script->Keys.size()) return Script->Keys[next].TimeMs * NsPerMs;
-  return Script->EndMs * NsPerMs;
-}
 
 bool ReadWindowAutomation(WindowAutomation& automation, std::string& error) {
   if (const char* shots = std::getenv("ZARPH_WINDOW_SHOTS")) automation.ShotDirectory = shots;

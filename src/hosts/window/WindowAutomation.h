@@ -3,7 +3,7 @@
 // and pictures of what the window shows, read back from the window. Both come from the
 // environment, so that nothing of them shows among the user's options:
 //   ZARPH_WINDOW_KEYS   the key script; its dump:NAME tokens take pictures. When it is used
-//                       up, the run ends with ExitEndOfWindowScript.
+//                       up, the run ends with ExitEndOfScript.
 //   ZARPH_WINDOW_SHOTS  the directory for the pictures: NAME.png, and final.png at the end.
 #pragma once
 
@@ -13,16 +13,9 @@
 
 #include "automation/KeyScript.h"
 
-constexpr int ExitEndOfWindowScript = 125;  // as the headless host's end of script
-constexpr int ExitWindowUsage = 2;
-constexpr int ExitNoWindow = 1;
-
 struct WindowAutomation {
   std::optional<KeyScript> Script;
   std::string ShotDirectory;  // empty: no pictures
-
-  // When the key after `next` keys is due, or the script's end once every key is pressed.
-  int64_t NextKeyNs(size_t next) const;
 };
 
 // False with `error` set when the environment's key script is malformed.

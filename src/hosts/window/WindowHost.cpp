@@ -16,15 +16,19 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "display/Display.h"
+#include "automation/ScriptClock.h"
 #include "display/FramePacer.h"
+#include "texttables/ExitStatus.h"
 #include "hosts/HostWithMusic.h"
 #include "hosts/StderrCapture.h"
 #include "music/AudioOut.h"
@@ -49,12 +53,16 @@ constexpr int64_t IdlePollLimitNs = 1000 * NsPerMs;
 // How often long work looks for a close: well within the tenth of a second a person notices,
 // and seldom enough that asking the display server costs the work nothing.
 constexpr int64_t QuitCheckNs = 10 * NsPerMs;
+// The time of the next script event when there is none: later than any wait.
+constexpr int64_t NoScriptEvent = INT64_MAX;
 
 
 class WindowHost final : public HostWithMusic {
  public:
   WindowHost(WindowView& view, WindowAutomation automation)
-      : view_(view), automation_(std::move(automation)), start_(std::chrono::steady_clock::now()) {}
+      : view_(view), automation_(std::move(automation)), start_(std::chrono::steady_clock::now()) {
+    if (automation_.Script) clock_.emplace(*automation_.Script);
+  }
 
   int64_t NowNs() override {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
@@ -76,6 +84,7 @@ class WindowHost final : public HostWithMusic {
   void HandleKeyPress(const SDL_KeyboardEvent& key);
   void Push(BiosKey key);
   void PressScriptedKeys(int64_t now);
+  int64_t NextScriptEventNs() const;
   void CheckDisplay(int64_t now);
   void Show(const DisplayChanges& changes, int64_t frame);
   int64_t NextDisplayCheck() const;
@@ -89,7 +98,7 @@ class WindowHost final : public HostWithMusic {
   bool keyPushed_ = false;      // during the current wait
   bool dropText_ = false;       // the key just pressed was taken whole; its text is not typed
   uint8_t textScanCode_ = 0;    // the key whose text comes next
-  size_t nextScriptKey_ = 0;
+  std::optional<ScriptClock> clock_;  // over automation_.Script, on the real clock
   int64_t quitCheckedNs_ = 0;
   std::string stopMessage_;
 };
@@ -114,7 +123,7 @@ void WindowHost::Wait(int64_t deadlineNs, bool wakeOnKey) {
     PressScriptedKeys(now);
     if (now >= NextDisplayCheck()) CheckDisplay(now);
     if ((keyPushed_ && wakeOnKey) || now >= deadlineNs) return;
-    SleepUntil(std::min({deadlineNs, NextDisplayCheck(), automation_.NextKeyNs(nextScriptKey_)}));
+    SleepUntil(std::min({deadlineNs, NextDisplayCheck(), NextScriptEventNs()}));
   }
 }
 
@@ -224,19 +233,25 @@ void WindowHost::Push(BiosKey key) {
   keyPushed_ = true;
 }
 
+// Every key that is due is pressed, whatever the wait: a person presses keys at their time.
 void WindowHost::PressScriptedKeys(int64_t now) {
-  if (!automation_.Script) return;
-  const KeyScript& script = *automation_.Script;
-  while (nextScriptKey_ < script.Keys.size() && script.Keys[nextScriptKey_].TimeMs * NsPerMs <= now) {
-    const ScriptKey& key = script.Keys[nextScriptKey_++];
+  if (!clock_) return;
+  while (const auto event = clock_->NextBy(now)) {
+    if (event->What != ScriptClock::Due::Key) {
+      for (const std::string& name : automation_.Script->DumpsAtEnd) WriteShot(name);
+      stopMessage_ = "window: end of key script";
+      throw ProgramExit{ExitEndOfScript};
+    }
+    const ScriptKey& key = clock_->TakeKey();
     for (const std::string& name : key.DumpsBefore) WriteShot(name);
     Push({key.Character, key.ScanCode});
   }
-  if (nextScriptKey_ == script.Keys.size() && script.EndMs * NsPerMs <= now) {
-    for (const std::string& name : script.DumpsAtEnd) WriteShot(name);
-    stopMessage_ = "window: end of key script";
-    throw ProgramExit{ExitEndOfWindowScript};
-  }
+}
+
+int64_t WindowHost::NextScriptEventNs() const {
+  if (!clock_) return NoScriptEvent;
+  const auto event = clock_->NextBy(NoScriptEvent);
+  return event ? event->AtNs : NoScriptEvent;
 }
 
 void WindowHost::WriteShot(const std::string& name) {
@@ -298,7 +313,7 @@ RunResult RunWindowHost(const WindowOptions& options, RunSettings settings, cons
   std::string error;
   if (!ReadWindowAutomation(automation, error)) {
     std::fprintf(stderr, "zarph: %s\n", error.c_str());
-    return RunNotStarted(ExitWindowUsage);
+    return RunNotStarted(ExitUsage);
   }
   const bool automated = automation.Script.has_value();
   const std::string finalShot = automation.ShotDirectory.empty() ? "" : "final";
@@ -311,7 +326,7 @@ RunResult RunWindowHost(const WindowOptions& options, RunSettings settings, cons
     const RunResult result = RunProgram(*host, settings, entry);
     if (!result.Started) {
       std::fprintf(stderr, "zarph: %s\n", result.Error.c_str());
-      return RunNotStarted(ExitWindowUsage);  // the trace's error is said
+      return RunNotStarted(ExitUsage);  // the trace's error is said
     }
     host->ShowNow();  // the last screen, a runtime error's report on it
     if (!finalShot.empty()) host->WriteShot(finalShot);

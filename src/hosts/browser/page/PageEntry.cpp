@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "automation/KeyScript.h"
+#include "texttables/ExitStatus.h"
 #include "hosts/RunProgram.h"
 #include "hosts/browser/BrowserHost.h"
 #include "hosts/browser/PageImports.h"
@@ -29,9 +30,6 @@ constexpr uint32_t RunWithScript = 1;
 constexpr uint32_t RunWithTrace = 2;
 constexpr uint32_t RunWithSound = 4;
 constexpr uint32_t RunWithDump = 8;
-
-// The exit status of a run whose options were refused, as the native programs' usage errors.
-constexpr int ExitUsage = 2;
 
 std::vector<char> Buffer;
 std::vector<char> PauseArea;
