@@ -211,8 +211,9 @@ class Browser:
         tabs = []
         for pid in self.processes():
             try:
+                # Chromium's and Firefox's children write their whole command line over argv[0].
                 with open(f'/proc/{pid}/cmdline', 'rb') as f:
-                    words = f.read().decode(errors='replace').rstrip('\0').split('\0')
+                    words = f.read().decode(errors='replace').replace('\0', ' ').split()
                 if self.is_tab(words):
                     tabs.append((cpu_ticks([pid]), pid))
             except OSError:
@@ -335,7 +336,8 @@ class Chromium(Browser):
         return base64.b64decode(self.tab('Page.captureScreenshot', format='png')['data'])
 
     def press(self, key):
-        code, text, key_code = CHROMIUM_KEYS.get(key, ('Key' + key.upper(), key, ord(key.upper())))
+        code, text, key_code = CHROMIUM_KEYS[key] if key in CHROMIUM_KEYS else ('Key' + key.upper(), key,
+                                                                                ord(key.upper()))
         for kind in ('keyDown', 'keyUp'):
             self.tab('Input.dispatchKeyEvent', type=kind, key=key, code=code,
                      text=text if kind == 'keyDown' else '', windowsVirtualKeyCode=key_code)
@@ -520,7 +522,7 @@ class Firefox(Browser):
 
     @staticmethod
     def is_tab(words):
-        return words[0].endswith('firefox-esr') and words[-1] == 'tab'
+        return '-contentproc' in words and words[-1] == 'tab'
 
 
 class WebKit(Browser):

@@ -1,6 +1,6 @@
 // The published page in real browsers, each case in each engine (Chromium, Firefox ESR,
-// WebKitGTK): the browser loads it from a loopback server and runs key scripts on the page's
-// virtual clock; each must leave the screen the headless host leaves with the same script, the
+// WebKitGTK): the browser loads it from a loopback server and runs key scripts on the program's
+// virtual clock (and Chromium's own); each must leave the screen the headless host leaves with the same script, the
 // canvas at scale 1 must be the headless host's PNG pixel for pixel, and the trace must carry
 // the quit's fade of the channel volumes.
 #include <gtest/gtest.h>
