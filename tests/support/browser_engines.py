@@ -164,6 +164,13 @@ class Browser:
             except ProcessLookupError:
                 pass
             process.wait()
+        # The groups' other processes die a moment later (and Chromium's go on writing into
+        # its profile until then): the folder goes once they have.
+        try:
+            wait_until('the browser\'s processes ending', COMMAND_SECONDS,
+                       lambda: not any(alive(pid) for pid in self.processes()))
+        except BrowserError:
+            pass
         self.groups = []
         shutil.rmtree(self.folder, ignore_errors=True)
 
@@ -221,6 +228,14 @@ class Browser:
         return max(tabs)[1] if tabs else None
 
 
+def alive(pid):
+    """Whether the process is there and not yet a zombie."""
+    try:
+        return stat_fields(pid)[0] != 'Z'
+    except (OSError, IndexError):
+        return False
+
+
 def stat_fields(pid):
     """/proc/PID/stat's fields after the command's name: state first, then ppid, pgrp, …"""
     with open(f'/proc/{pid}/stat') as f:
@@ -269,7 +284,7 @@ class Chromium(Browser):
             os.dup2(from_child, 4)
 
         try:
-            self.start([headless_chromium.browser(), *headless_chromium.arguments(os.path.join(self.folder, 'profile')),
+            self.start([headless_chromium.browser(), *headless_chromium.arguments(self.folder),
                         '--remote-debugging-pipe', '--hide-scrollbars', f'--window-size={width},{height}',
                         'about:blank'], descriptors, pass_fds=(3, 4))
             os.close(to_child)
