@@ -1,24 +1,27 @@
 #!/usr/bin/env python3
-"""Measures the published web page of the sample issue in headless Chromium.
+"""Measures the published web page of the sample issue in a browser engine: headless Chromium
+(the default), headless Firefox ESR, or WebKitGTK's MiniBrowser on a private X server.
 
 Publishes build/issue with zarph-issue web into a scratch folder, serves it with Python's
-http.server on the loopback address, and drives Chromium through its DevTools protocol over a
-pipe (no outside module), pressing keys as a keyboard would:
+http.server on the loopback address, and drives the browser as the page's tests do
+(tests/support/browser_engines.py: Chromium's DevTools protocol on a pipe, WebDriver BiDi,
+WebDriver), pressing keys as a keyboard would:
   - the size of the page's own code (HTML, JavaScript, WebAssembly), plain and gzipped;
-  - the time from navigation to the first frame on the canvas, fresh profile each run;
-  - the CPU all of Chromium's processes use while the page waits for a key, on the device
-    prompt (a blinking cursor), the menu and an article, and beside them the same for a bare
-    page that only blinks a strip of a canvas as often as the cursor blinks (the browser's own
-    cost of showing a blink);
+  - the first frame on the canvas: from the browser's launch, and from the navigation;
+  - the CPU all of the browser's processes use (those of its process groups, WebKit's X server
+    among them) while the page waits for a key, on the device prompt (a blinking cursor), the
+    menu and an article, and beside them the same for a bare page that only blinks a strip of
+    a canvas as often as the cursor blinks (the browser's own cost of showing a blink);
+  - the memory of the tab's process on the menu (RSS and PSS);
   - the intro's fade on the page's clock: its steps' frames and the widest gap between them;
-  - a whole scripted run (to the quit's logo) on the virtual clock, in wall time.
+  - a whole scripted run (to the quit's logo) on the program's virtual clock, in wall time.
 Prints the median and the worst of each figure over the runs.
 
-usage: bench/web-page.py [RUNS]      (5 unless told; after a build with the page in it)
+usage: bench/web-page.py [--engine chromium|firefox|webkit] [--seconds S] [RUNS]
+       (5 runs and 4 s a CPU figure unless told; after a build with the page in it)
 """
-import base64
+import argparse
 import gzip
-import json
 import os
 import re
 import shutil
@@ -31,6 +34,7 @@ import urllib.parse
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'support'))
+import browser_engines  # noqa: E402
 import headless_chromium  # noqa: E402
 # Chromium goes on starting (its network and audio services, the WebAssembly's compilation)
 # for a while after the first frame; the idle figures are taken after this.
@@ -51,89 +55,13 @@ let on = false;
 </script></body></html>
 """
 PAGE_CODE = ['index.html', 'zarph.js', 'zarph-audio.js', 'zarph.wasm']
-CHROMIUM = headless_chromium.browser()
 
 
-class Page:
-    """One Chromium with one tab, driven over --remote-debugging-pipe."""
-
-    def __init__(self):
-        self.profile = tempfile.mkdtemp(prefix='zarph-bench-')
-        to_child, self.out = os.pipe()
-        self.inp, from_child = os.pipe()
-
-        def descriptors():
-            os.dup2(to_child, 3)
-            os.dup2(from_child, 4)
-
-        self.process = subprocess.Popen(
-            [CHROMIUM, *headless_chromium.arguments(self.profile), '--remote-debugging-pipe',
-             '--window-size=960,720', 'about:blank'],
-            pass_fds=(3, 4), preexec_fn=descriptors, stderr=subprocess.DEVNULL)
-        os.close(to_child)
-        os.close(from_child)
-        self.next_id = 0
-        self.pending = b''
-        target = self.call('Target.createTarget', url='about:blank')['targetId']
-        self.session = self.call('Target.attachToTarget', targetId=target, flatten=True)['sessionId']
-
-    def call(self, method, session=None, **params):
-        self.next_id += 1
-        message = {'id': self.next_id, 'method': method, 'params': params}
-        if session:
-            message['sessionId'] = session
-        os.write(self.out, json.dumps(message).encode() + b'\0')
-        while True:
-            while b'\0' not in self.pending:
-                self.pending += os.read(self.inp, 1 << 20)
-            raw, self.pending = self.pending.split(b'\0', 1)
-            reply = json.loads(raw)
-            if reply.get('id') == self.next_id:
-                if 'error' in reply:
-                    raise RuntimeError(reply['error'])
-                return reply.get('result', {})
-
-    def tab(self, method, **params):
-        return self.call(method, self.session, **params)
-
-    def open(self, url):
-        self.tab('Page.navigate', url=url)
-
-    def value(self, expression):
-        result = self.tab('Runtime.evaluate', expression=expression, returnByValue=True)
-        return result.get('result', {}).get('value')
-
-    def press(self, key, code, text='', key_code=0):
-        for kind in ('keyDown', 'keyUp'):
-            self.tab('Input.dispatchKeyEvent', type=kind, key=key, code=code,
-                     text=text if kind == 'keyDown' else '', windowsVirtualKeyCode=key_code)
-
-    def close(self):
-        self.process.kill()
-        self.process.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
-
-
-def chromium_ticks():
-    """CPU ticks of every Chromium process."""
-    total = 0
-    for pid in filter(str.isdigit, os.listdir('/proc')):
-        try:
-            with open(f'/proc/{pid}/cmdline', 'rb') as f:
-                if b'chrom' not in f.read().split(b'\0')[0]:
-                    continue
-            with open(f'/proc/{pid}/stat') as f:
-                fields = f.read().rsplit(')', 1)[1].split()
-            total += int(fields[11]) + int(fields[12])
-        except OSError:
-            pass
-    return total
-
-
-def cpu_percent(seconds):
-    start = chromium_ticks()
+def cpu_percent(browser, seconds):
+    """The CPU the browser's processes used over the next `seconds`, in % of one core."""
+    start = browser_engines.cpu_ticks(browser.processes())
     time.sleep(seconds)
-    return (chromium_ticks() - start) / os.sysconf('SC_CLK_TCK') / seconds * 100
+    return (browser_engines.cpu_ticks(browser.processes()) - start) / os.sysconf('SC_CLK_TCK') / seconds * 100
 
 
 def summary(values, unit, digits=1):
@@ -152,10 +80,42 @@ def whole_tour():
             every_item(9, '+2000 <Up> ') + '<Right> ' + every_item(6, '+1000 x ') + config_and_quit + '+6000')
 
 
+def first_frame(browser):
+    """The first frame's mark (ms from the navigation) and its wall-clock time (ms since the epoch)."""
+    return browser.wait_for("(e => e && [e.startTime, performance.timeOrigin + e.startTime])"
+                            "(performance.getEntriesByName('zarph-first-frame')[0])", 10)
+
+
+def scripted_tour(engine, url):
+    """The wall time of the scenario tests' tour, from the browser's start to the page's end: for
+    Chromium on its virtual clock with --dump-dom, as the tests run it; elsewhere until the page
+    says it ended. True with it when the run ended at the logo."""
+    began = time.monotonic()
+    if engine == 'chromium':
+        profile = tempfile.mkdtemp(prefix='zarph-bench-')
+        document = subprocess.run([headless_chromium.browser(), *headless_chromium.arguments(profile),
+                                   '--virtual-time-budget=60000', '--dump-dom', url],
+                                  capture_output=True, text=True).stdout
+        shutil.rmtree(profile, ignore_errors=True)
+        ended = 'data-zarph-exit="0"' in document
+    else:
+        with browser_engines.launch(engine) as browser:
+            browser.open(url)
+            ended = browser.wait_for(browser_engines.PAGE_ENDED + " && document.body.dataset.zarphExit",
+                                     browser_engines.RUN_SECONDS) == '0'
+    return (time.monotonic() - began) * 1000, ended
+
+
 def main():
-    runs = int(sys.argv[1]) if len(sys.argv) > 1 else 5
-    if not CHROMIUM:
-        sys.exit('web-page: no chromium on PATH (or ZARPH_CHROMIUM)')
+    parser = argparse.ArgumentParser(description='Measures the published web page in a browser engine.')
+    parser.add_argument('--engine', choices=browser_engines.ENGINES, default='chromium')
+    parser.add_argument('--seconds', type=float, default=4, help='how long each CPU figure is taken over')
+    parser.add_argument('runs', type=int, nargs='?', default=5)
+    options = parser.parse_args()
+    engine, runs, seconds = options.engine, options.runs, options.seconds
+    if browser_engines.missing(engine):
+        sys.exit('web-page: ' + browser_engines.missing(engine))
+    title = browser_engines.TITLES[engine]
     work = tempfile.mkdtemp(prefix='zarph-web-bench-')
     site = os.path.join(work, 'site')
     subprocess.run([os.path.join(ROOT, 'build', 'zarph-issue'), 'web', os.path.join(ROOT, 'build', 'issue'), site],
@@ -174,39 +134,45 @@ def main():
 
         with open(os.path.join(site, 'blinking-canvas.html'), 'w') as f:
             f.write(BLINKING_CANVAS)
-        first, prompt, menu, article, steps, widest, peer = [], [], [], [], [], [], []
+        launched, first, prompt, menu, article, steps, widest, peer = [], [], [], [], [], [], [], []
+        rss, pss = [], []
         for run in range(runs):
-            page = Page()
-            page.tab('Page.enable')
-            page.open(f'{base}?run={run}#trace')
-            for _ in range(200):
-                mark = page.value("(performance.getEntriesByName('zarph-first-frame')[0] || {}).startTime")
-                if mark:
-                    first.append(mark)
-                    break
-                time.sleep(0.02)
-            time.sleep(SETTLE_SECONDS)  # the browser's own start-up work done
-            prompt.append(cpu_percent(4))
-            page.press('j', 'KeyJ', 'j', 74)
-            time.sleep(6.5)
-            menu.append(cpu_percent(4))
-            page.press('ArrowRight', 'ArrowRight', '', 39)
-            page.press('Enter', 'Enter', '\r', 13)
-            time.sleep(1.5)
-            article.append(cpu_percent(3))
-            page.press('Escape', 'Escape', '', 27)
-            time.sleep(0.5)
-            page.press('ArrowLeft', 'ArrowLeft', '', 37)
-            page.press('ArrowLeft', 'ArrowLeft', '', 37)
-            page.press('Enter', 'Enter', '\r', 13)
-            trace = None
-            for _ in range(100):
-                trace = page.value("(document.getElementById('zarph-trace') || {}).textContent")
-                if trace:
-                    break
-                time.sleep(0.1)
-            page.close()
+            began = time.time()
+            with browser_engines.launch(engine) as page:
+                page.open(f'{base}?run={run}#trace')
+                since_navigation, at = first_frame(page)
+                first.append(since_navigation)
+                launched.append(at - began * 1000)
+                time.sleep(SETTLE_SECONDS)  # the browser's own start-up work done
+                prompt.append(cpu_percent(page, seconds))
+                page.press('j')
+                time.sleep(6.5)
+                menu.append(cpu_percent(page, seconds))
+                tab = page.tab_process()
+                if tab:
+                    memory = browser_engines.memory_kib(tab)
+                    rss.append(memory[0] / 1024)
+                    pss.append(memory[1] / 1024)
+                page.press('ArrowRight')
+                page.press('Enter')
+                time.sleep(1.5)
+                article.append(cpu_percent(page, seconds))
+                page.press('Escape')
+                time.sleep(0.5)
+                page.press('ArrowLeft')
+                page.press('ArrowLeft')
+                page.press('Enter')
+                try:
+                    trace = page.wait_for("(document.getElementById('zarph-trace') || {}).textContent", 10)
+                except browser_engines.BrowserError:
+                    trace = None
+
+                # The peer in the same browser, after the page has gone.
+                page.open(f'http://127.0.0.1:{port}/blinking-canvas.html')
+                time.sleep(SETTLE_SECONDS)
+                peer.append(cpu_percent(page, seconds))
             if not trace:
+                print('the quit left no trace', file=sys.stderr)
                 continue
             # The intro fade: the frames shown from the first DAC write after mode 13h to the
             # last one before the menu's text mode.
@@ -215,22 +181,21 @@ def main():
             back = next(i for i, (_, e) in enumerate(lines) if i > mode and e.startswith('mode 03'))
             dacs = [int(t) for t, e in lines[mode:back] if e.startswith('dac 0 256')]
             fade_in_end = next(i for i in range(1, len(dacs)) if dacs[i] - dacs[i - 1] > 100) if len(dacs) > 1 else 0
-            presents = [int(t) for t, e in lines[mode:back] if e == 'present' and dacs[0] <= int(t) <= dacs[fade_in_end - 1]]
+            presents = [int(t) for t, e in lines[mode:back]
+                        if e == 'present' and dacs[0] <= int(t) <= dacs[fade_in_end - 1]]
             steps.append(len(presents))
             widest.append(max((b - a for a, b in zip(presents, presents[1:])), default=0))
 
-            page = Page()
-            page.tab('Page.enable')
-            page.open(f'http://127.0.0.1:{port}/blinking-canvas.html')
-            time.sleep(SETTLE_SECONDS)
-            peer.append(cpu_percent(4))
-            page.close()
-
-        print('first frame after navigation:', summary(first, 'ms'))
-        print('CPU, device prompt (blinking cursor), 4 s:', summary(prompt, '%', 2))
-        print('CPU, the peer: a bare canvas blinking two rows of cells, 4 s:', summary(peer, '%', 2))
-        print('CPU, menu, 4 s:', summary(menu, '%', 2))
-        print('CPU, article, 3 s:', summary(article, '%', 2))
+        print(f'{title}:')
+        print('first frame after the browser\'s launch:', summary(launched, 'ms', 0))
+        print('first frame after navigation:', summary(first, 'ms', 0))
+        print(f'CPU, device prompt (blinking cursor), {seconds:g} s:', summary(prompt, '%', 2))
+        print(f'CPU, the peer: a bare canvas blinking two rows of cells, {seconds:g} s:', summary(peer, '%', 2))
+        print(f'CPU, menu, {seconds:g} s:', summary(menu, '%', 2))
+        print(f'CPU, article, {seconds:g} s:', summary(article, '%', 2))
+        if rss:
+            print('the tab\'s process on the menu, RSS:', summary(rss, 'MiB'))
+            print('the tab\'s process on the menu, PSS:', summary(pss, 'MiB'))
         if steps:
             print('intro fade-in, frames shown:', summary(steps, 'frames', 0))
             print('intro fade-in, widest gap between frames:', summary(widest, 'ms', 0))
@@ -238,17 +203,12 @@ def main():
         tour = urllib.parse.quote(whole_tour(), safe='')
         walls = []
         for run in range(runs):
-            profile = tempfile.mkdtemp(prefix='zarph-bench-')
-            began = time.monotonic()
-            document = subprocess.run([CHROMIUM, *headless_chromium.arguments(profile), '--virtual-time-budget=60000',
-                                       '--dump-dom', f'{base}?tour={run}#keys={tour}&dump'],
-                                      capture_output=True, text=True).stdout
-            walls.append((time.monotonic() - began) * 1000)
-            shutil.rmtree(profile, ignore_errors=True)
-            if 'data-zarph-exit="0"' not in document:
+            wall, ended = scripted_tour(engine, f'{base}?tour={run}#keys={tour}&dump')
+            walls.append(wall)
+            if not ended:
                 print('the scripted run did not end at the logo', file=sys.stderr)
         print('scripted tour of every menu entry, the dialogs and the quit (the scenario tests\' tour), '
-              'Chromium started to document printed:', summary(walls, 'ms', 0))
+              f'{title} started to the page\'s end:', summary(walls, 'ms', 0))
     finally:
         server.kill()
         shutil.rmtree(work, ignore_errors=True)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <vector>
 
@@ -139,6 +140,77 @@ bool BrowserScreenshot(const std::string& url, int budgetMs, int width, int heig
                            "--window-size=" + std::to_string(width) + "," + std::to_string(height),
                            "--screenshot=" + pngPath, url});
   return RunProcess(args, {}, "/dev/null", "/dev/null") == 0 && std::filesystem::exists(pngPath);
+}
+
+namespace {
+
+const char* EngineArgument(BrowserEngine engine) {
+  switch (engine) {
+    case BrowserEngine::Chromium: return "chromium";
+    case BrowserEngine::Firefox: return "firefox";
+    case BrowserEngine::WebKit: break;
+  }
+  return "webkit";
+}
+
+// Runs browser_engines.py with `args` after the engine; its output in `out`, and what it said
+// on standard error in `error` when it failed.
+bool RunEngineDriver(BrowserEngine engine, const std::vector<std::string>& args, std::string& out, std::string& error) {
+  const BrowserProfile scratch;
+  std::vector<std::string> command = {"python3", std::string(ZARPH_SOURCE_DIR) + "/tests/support/browser_engines.py",
+                                      EngineArgument(engine)};
+  command.insert(command.end(), args.begin(), args.end());
+  const std::string outPath = scratch.Path() + "/out", errPath = scratch.Path() + "/err";
+  const int status = RunProcess(command, {}, outPath, errPath);
+  out = ReadWholeFile(outPath);
+  if (status == 0) return true;
+  error = "browser_engines.py " + std::string(EngineArgument(engine)) + " " + args.front() + " failed (status " +
+          std::to_string(status) + "): " + ReadWholeFile(errPath);
+  return false;
+}
+
+}  // namespace
+
+std::string EngineName(BrowserEngine engine) {
+  switch (engine) {
+    case BrowserEngine::Chromium: return "Chromium";
+    case BrowserEngine::Firefox: return "Firefox";
+    case BrowserEngine::WebKit: break;
+  }
+  return "WebKit";
+}
+
+void PrintTo(BrowserEngine engine, std::ostream* out) { *out << EngineName(engine); }
+
+const std::string& EngineMissing(BrowserEngine engine) {
+  static std::map<BrowserEngine, std::string> missing;
+  if (const auto known = missing.find(engine); known != missing.end()) return known->second;
+  std::string out, error;
+  if (!RunEngineDriver(engine, {"missing"}, out, error)) out = error;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return missing[engine] = out;
+}
+
+EnginePage EngineDocument(BrowserEngine engine, const std::string& url, int budgetMs) {
+  EnginePage page;
+  if (engine == BrowserEngine::Chromium) {
+    page.Document = BrowserDocument(url, budgetMs);
+  } else {
+    RunEngineDriver(engine, {"document", url}, page.Document, page.Error);
+  }
+  return page;
+}
+
+bool EngineScreenshot(BrowserEngine engine, const std::string& url, int budgetMs, int width, int height,
+                      const std::string& pngPath, std::string& error) {
+  if (engine == BrowserEngine::Chromium) {
+    if (BrowserScreenshot(url, budgetMs, width, height, pngPath)) return true;
+    error = "Chromium took no screenshot";
+    return false;
+  }
+  std::string out;
+  return RunEngineDriver(engine, {"screenshot", url, std::to_string(width), std::to_string(height), pngPath}, out,
+                         error);
 }
 
 std::string PreText(const std::string& document, const std::string& id, bool& found) {

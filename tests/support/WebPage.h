@@ -1,10 +1,12 @@
 // A published page as a browser meets it: a static server on the loopback address (Python's
-// http.server, as the README tells people to try) and headless Chromium loading the page on
-// a virtual clock, giving back its final document or a screenshot.
+// http.server, as the README tells people to try) and a browser loading the page, giving back
+// its final document or a screenshot: headless Chromium on a virtual clock, or Firefox ESR or
+// WebKitGTK driven by browser_engines.py beside this file.
 #pragma once
 
 #include <sys/types.h>
 
+#include <ostream>
 #include <string>
 
 // Serves `folder` on 127.0.0.1 at a port the system picks, until destroyed.
@@ -39,6 +41,31 @@ std::string BrowserDocument(const std::string& url, int budgetMs);
 // A screenshot of a viewport of `width` × `height` CSS pixels (one device pixel each) after
 // `budgetMs` of virtual time, written to `pngPath`; false when Chromium failed.
 bool BrowserScreenshot(const std::string& url, int budgetMs, int width, int height, const std::string& pngPath);
+
+// The browser engines the page is tested in.
+enum class BrowserEngine { Chromium, Firefox, WebKit };
+constexpr BrowserEngine BrowserEngines[] = {BrowserEngine::Chromium, BrowserEngine::Firefox, BrowserEngine::WebKit};
+
+// "Chromium", "Firefox", "WebKit": for test names.
+std::string EngineName(BrowserEngine engine);
+void PrintTo(BrowserEngine engine, std::ostream* out);
+// What is not installed here to test in `engine`, with the package that brings it ("Firefox ESR
+// is not installed: apt install firefox-esr"); empty when nothing is missing. Asked once a run.
+const std::string& EngineMissing(BrowserEngine engine);
+
+// What a page left once its program ended (data-zarph-exit on its body): its document, or a
+// PNG of its viewport. Chromium runs `budgetMs` of virtual time (BrowserDocument and
+// BrowserScreenshot); the other engines run on their real clocks until the page ends, which
+// a key script makes quick. `error` says what went wrong when the browser failed.
+struct EnginePage {
+  std::string Document;
+  std::string Error;
+};
+EnginePage EngineDocument(BrowserEngine engine, const std::string& url, int budgetMs);
+// A screenshot of a viewport of `width` × `height` CSS pixels (one device pixel each) in `pngPath`;
+// false with the reason in `error`.
+bool EngineScreenshot(BrowserEngine engine, const std::string& url, int budgetMs, int width, int height,
+                      const std::string& pngPath, std::string& error);
 
 // What the page put into <pre id="ID">, unescaped; `found` tells whether there was one.
 std::string PreText(const std::string& document, const std::string& id, bool& found);

@@ -1,13 +1,15 @@
-// The published page in a real browser: headless Chromium loads it from a loopback server
-// and runs key scripts on the page's virtual clock; each must leave the screen the headless
-// host leaves with the same script, the canvas at scale 1 must be the headless host's PNG
-// pixel for pixel, and the trace must carry the quit's fade of the channel volumes.
+// The published page in real browsers, each case in each engine (Chromium, Firefox ESR,
+// WebKitGTK): the browser loads it from a loopback server and runs key scripts on the program's
+// virtual clock (and Chromium's own); each must leave the screen the headless host leaves with the same script, the
+// canvas at scale 1 must be the headless host's PNG pixel for pixel, and the trace must carry
+// the quit's fade of the channel volumes.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 #include "issuelib/PngFiles.h"
 #include "support/MenuTour.h"
@@ -67,28 +69,48 @@ class PublishedIssue {
   std::unique_ptr<LoopbackServer> server_;
 };
 
-class BrowserPageTest : public ::testing::Test {
+// The page published and served, and the engine to load it in; the test is skipped where that
+// engine is not installed (failed instead when the tests must have their browsers).
+class PageInEngine : public ::testing::Test {
  protected:
+  virtual BrowserEngine Engine() const = 0;
+
   void SetUp() override {
-    if (!ZARPH_WEB_PAGE_BUILT || TestBrowser().empty()) {
-      const char* why = !ZARPH_WEB_PAGE_BUILT
-                            ? "the web page is not built: scripts/install-deps web, then build again"
-                            : "no Chromium to test the page with (chromium on PATH or ZARPH_CHROMIUM)";
+    const std::string why = !ZARPH_WEB_PAGE_BUILT
+                                ? "the web page is not built: scripts/install-deps web, then build again"
+                                : EngineMissing(Engine());
+    if (!why.empty()) {
       if (BrowserTestsRequired()) FAIL() << why;
       GTEST_SKIP() << why;
     }
-    if (const std::string& problem = BrowserStartProblem(); !problem.empty()) FAIL() << problem;
+    if (Engine() == BrowserEngine::Chromium) {
+      if (const std::string& problem = BrowserStartProblem(); !problem.empty()) FAIL() << problem;
+    }
     std::string error;
     ASSERT_TRUE(published_.Publish(error)) << error;
   }
 
+  // The page's final document at `url`; empty, with a failure, when the browser failed.
+  std::string DocumentAt(const std::string& url) const {
+    const EnginePage page = EngineDocument(Engine(), url, BudgetMs);
+    EXPECT_EQ(page.Error, "");
+    return page.Document;
+  }
   // The page's final document for `keys`, run with `options` (without the leading '&').
   std::string PageDocument(const std::string& keys, const std::string& options = "dump") const {
-    return BrowserDocument(published_.PageUrl("keys=" + UrlEncoded(keys) + "&" + options), BudgetMs);
+    return DocumentAt(published_.PageUrl("keys=" + UrlEncoded(keys) + "&" + options));
   }
 
   PublishedIssue published_;
 };
+
+class BrowserPageTest : public PageInEngine, public ::testing::WithParamInterface<BrowserEngine> {
+ protected:
+  BrowserEngine Engine() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, BrowserPageTest, ::testing::ValuesIn(BrowserEngines),
+                         [](const auto& info) { return EngineName(info.param); });
 
 struct ScreenCase {
   const char* Name;
@@ -108,10 +130,14 @@ const ScreenCase Screens[] = {
     {"Quit", "j +5000 <Left> <Enter> +6000"},
 };
 
-class BrowserScreenTest : public BrowserPageTest, public ::testing::WithParamInterface<ScreenCase> {};
+class BrowserScreenTest : public PageInEngine,
+                          public ::testing::WithParamInterface<std::tuple<BrowserEngine, ScreenCase>> {
+ protected:
+  BrowserEngine Engine() const override { return std::get<0>(GetParam()); }
+};
 
 TEST_P(BrowserScreenTest, ThePageLeavesTheScreenTheHeadlessHostLeaves) {
-  const ScreenCase& screen = GetParam();
+  const ScreenCase& screen = std::get<1>(GetParam());
   const ZarphRun headless = published_.Issue().Run({"--keys", screen.Keys});
   const std::string document = PageDocument(screen.Keys);
   bool found = false;
@@ -121,10 +147,13 @@ TEST_P(BrowserScreenTest, ThePageLeavesTheScreenTheHeadlessHostLeaves) {
   EXPECT_EQ(PageExitStatus(document), std::to_string(headless.ExitCode));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, BrowserScreenTest, ::testing::ValuesIn(Screens),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Screens, BrowserScreenTest,
+                         ::testing::Combine(::testing::ValuesIn(BrowserEngines), ::testing::ValuesIn(Screens)),
+                         [](const auto& info) {
+                           return std::string(std::get<1>(info.param).Name) + "_" + EngineName(std::get<0>(info.param));
+                         });
 
-TEST_F(BrowserPageTest, AWholeTourEndsOnTheHeadlessHostsLogo) {
+TEST_P(BrowserPageTest, AWholeTourEndsOnTheHeadlessHostsLogo) {
   // Every entry of the four content menus, the dialogs and Quit: two minutes of the
   // program's clock, which the page's virtual clock runs through in a second or so.
   const std::string keys = TourKeys({.Start = "j +5000 ",
@@ -148,16 +177,18 @@ TEST_F(BrowserPageTest, AWholeTourEndsOnTheHeadlessHostsLogo) {
   EXPECT_EQ(trace, headless.Trace);
 }
 
-TEST_F(BrowserPageTest, TheCanvasAtScaleOneIsTheHeadlessHostsPicture) {
+TEST_P(BrowserPageTest, TheCanvasAtScaleOneIsTheHeadlessHostsPicture) {
   const std::string keys = "j +5000 <Right> <Enter> +1000";  // an article: text, colours, the cursor
   const std::string expected = published_.Issue().Directory() + "/expected.png";
   const ZarphRun headless = published_.Issue().Run({"--keys", keys, "--png", expected});
   ASSERT_EQ(headless.ExitCode, 125) << headless.Stderr;
+  std::string error;
   const std::string shot = published_.Issue().Directory() + "/page.png";
-  ASSERT_TRUE(BrowserScreenshot(published_.PageUrl("keys=" + UrlEncoded(keys) + "&scale=1"), BudgetMs, 720, 400, shot));
+  ASSERT_TRUE(EngineScreenshot(Engine(), published_.PageUrl("keys=" + UrlEncoded(keys) + "&scale=1"), BudgetMs, 720,
+                               400, shot, error))
+      << error;
 
   PngPicture want, got;
-  std::string error;
   ASSERT_TRUE(ReadPng(expected, want, error)) << error;
   ASSERT_TRUE(ReadPng(shot, got, error)) << error;
   ASSERT_EQ(got.Width, want.Width);
@@ -177,7 +208,7 @@ std::vector<std::string> VolumeLines(const std::string& trace) {
   return lines;
 }
 
-TEST_F(BrowserPageTest, TheTraceShowsTheQuitFadingTheChannelVolumes) {
+TEST_P(BrowserPageTest, TheTraceShowsTheQuitFadingTheChannelVolumes) {
   // The page's own output (a.) with the music, then Quit: its fade sets the volumes 256 times.
   const std::string document = PageDocument("a +5000 <Left> <Enter> +6000", "trace");
   bool found = false;
@@ -195,7 +226,7 @@ TEST_F(BrowserPageTest, TheTraceShowsTheQuitFadingTheChannelVolumes) {
   EXPECT_NE(fade.back().find(" music volumes 0 0 0 0"), std::string::npos) << fade.back();
 }
 
-TEST_F(BrowserPageTest, ADamagedFileEndsInTheRuntimeErrorReportOnThePagesScreen) {
+TEST_P(BrowserPageTest, ADamagedFileEndsInTheRuntimeErrorReportOnThePagesScreen) {
   const std::string tdf = published_.Issue().Directory() + "/data/ZARPH.TDF";
   fs::resize_file(tdf, 1000);  // its records cut short
   std::string error;
@@ -208,7 +239,7 @@ TEST_F(BrowserPageTest, ADamagedFileEndsInTheRuntimeErrorReportOnThePagesScreen)
   EXPECT_TRUE(found);
 }
 
-TEST_F(BrowserPageTest, AnIssuesTextReachesTheDocumentOnlyAsText) {
+TEST_P(BrowserPageTest, AnIssuesTextReachesTheDocumentOnlyAsText) {
   // A menu title written as markup: it shows in the menu, and in the page's dump as the text
   // it is, never as an element of the page.
   const std::string titles = published_.Issue().Directory() + "/data/ZARPH.TTL";
@@ -228,17 +259,16 @@ TEST_F(BrowserPageTest, AnIssuesTextReachesTheDocumentOnlyAsText) {
   EXPECT_EQ(document.find("<img"), std::string::npos);
 }
 
-TEST_F(BrowserPageTest, AMalformedScriptInTheAddressIsReportedAndNothingRuns) {
+TEST_P(BrowserPageTest, AMalformedScriptInTheAddressIsReportedAndNothingRuns) {
   const std::string document = PageDocument("j <Entr>");
   EXPECT_EQ(PageExitStatus(document), "2");
   EXPECT_NE(document.find("unknown key name"), std::string::npos) << document.substr(0, 2000);
 }
 
-TEST_F(BrowserPageTest, OpenShowsTheEntryOfTheLinkAfterTheIntro) {
+TEST_P(BrowserPageTest, OpenShowsTheEntryOfTheLinkAfterTheIntro) {
   // #open=2.1: the Articles menu's first article, as its menu path shows it.
   const ZarphRun headless = published_.Issue().Run({"--keys", "j +5000 <Right> <Enter> +1000"});
-  const std::string document = BrowserDocument(published_.PageUrl("open=2.1&keys=" + UrlEncoded("j +7000") + "&dump"),
-                                               BudgetMs);
+  const std::string document = DocumentAt(published_.PageUrl("open=2.1&keys=" + UrlEncoded("j +7000") + "&dump"));
   bool found = false;
   const std::string dump = PreText(document, "zarph-dump", found);
   ASSERT_TRUE(found) << document.substr(0, 2000);
