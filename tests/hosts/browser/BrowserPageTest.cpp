@@ -280,7 +280,7 @@ TEST_P(BrowserPageTest, OpenShowsTheEntryOfTheLinkAfterTheIntro) {
 // ---- Hostile addresses: what the page refuses, and the limits it keeps as the headless host
 // keeps them.
 
-TEST_F(BrowserPageTest, AnAddressAskingForWhatNoOptionGivesIsRefusedAndNothingRuns) {
+TEST_P(BrowserPageTest, AnAddressAskingForWhatNoOptionGivesIsRefusedAndNothingRuns) {
   const struct {
     const char* Options;
     const char* Says;
@@ -303,7 +303,7 @@ TEST_F(BrowserPageTest, AnAddressAskingForWhatNoOptionGivesIsRefusedAndNothingRu
   }
 }
 
-TEST_F(BrowserPageTest, TheTimeLimitStopsThePageAsItStopsTheHeadlessHost) {
+TEST_P(BrowserPageTest, TheTimeLimitStopsThePageAsItStopsTheHeadlessHost) {
   const struct {
     const char* Options;           // of the page
     std::vector<std::string> Args;  // of the headless host
@@ -330,7 +330,7 @@ TEST_F(BrowserPageTest, TheTimeLimitStopsThePageAsItStopsTheHeadlessHost) {
   }
 }
 
-TEST_F(BrowserPageTest, AKeyScriptOfFortyKilobytesRunsAsOnTheHeadlessHost) {
+TEST_P(BrowserPageTest, AKeyScriptOfFortyKilobytesRunsAsOnTheHeadlessHost) {
   // Larger than the program's memory holds at its start: the page's copy of it outlives the
   // memory's growth.
   std::string keys = "j +5000 <Right> ";
