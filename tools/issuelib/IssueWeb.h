@@ -10,8 +10,11 @@
 #include "issuelib/InputFile.h"
 #include "issuelib/MusicStems.h"
 
-// The four files of the page, copied from its folder as they are.
-inline constexpr const char* PageFiles[] = {"index.html", "zarph.js", "zarph-audio.js", "zarph.wasm"};
+// The files of the page, copied from its folder as they are: its document, its script's
+// modules and the program.
+inline constexpr const char* PageFiles[] = {"index.html",     "zarph.js",         "zarph-audio.js", "zarph-automation.js",
+                                            "zarph-display.js", "zarph-files.js", "zarph-input.js", "zarph-load.js",
+                                            "zarph.wasm"};
 
 struct WebOptions {
   // The page's folder: the first of these that exists (--page names one; the tool's defaults
