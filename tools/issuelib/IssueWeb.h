@@ -12,8 +12,9 @@
 
 // The files of the page, copied from its folder as they are: its document, its script's
 // modules and the program.
-inline constexpr const char* PageFiles[] = {"index.html",     "zarph.js",         "zarph-audio.js", "zarph-automation.js",
-                                            "zarph-display.js", "zarph-files.js", "zarph-input.js", "zarph-load.js",
+inline constexpr const char* PageFiles[] = {"index.html",       "zarph.js",         "zarph-access.js",
+                                            "zarph-audio.js",   "zarph-automation.js", "zarph-display.js",
+                                            "zarph-files.js",   "zarph-input.js",   "zarph-load.js",
                                             "zarph.wasm"};
 
 struct WebOptions {

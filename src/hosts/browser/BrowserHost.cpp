@@ -7,6 +7,7 @@
 #include "hosts/browser/PageImports.h"
 #include "hosts/keys/PcKeys.h"
 #include "pc/Trace.h"
+#include "texttables/Cp437.h"
 
 namespace {
 
@@ -161,9 +162,39 @@ void BrowserHost::Show(const DisplayChanges& changes, int64_t frame) {
     lines = (last - first + 1) * CellHeight;
   }
   PagePresent(frame_.Pixels.data(), frame_.Width, frame_.Height, firstLine, lines);
+  MirrorText(pacer_.State());
   // A scripted run draws when the page's clock says, which no two runs share: its trace
   // stays the headless host's.
   if (!options_.Script) TraceEvent("present");
+}
+
+void BrowserHost::MirrorText(const DisplayState& shown) {
+  if (mirrored_ && mirrored_->Mode == shown.Mode && mirrored_->Text == shown.Text &&
+      mirrored_->CursorX == shown.CursorX && mirrored_->CursorY == shown.CursorY &&
+      mirrored_->CursorShape == shown.CursorShape) {
+    return;  // a blink phase: the text is as it was
+  }
+  mirrored_ = shown;
+  if (shown.Mode == GraphicsMode320x200) {
+    PageScreenText(nullptr, 0, nullptr, 0, 0, 0);
+    return;
+  }
+  std::string text;
+  std::array<uint8_t, TextColumns * TextRows> attributes{};
+  for (int cell = 0; cell < TextColumns * TextRows; ++cell) {
+    AppendCp437AsUtf8(text, shown.Text[size_t(cell) * 2]);
+    attributes[size_t(cell)] = shown.Text[size_t(cell) * 2 + 1];
+    if (cell % TextColumns == TextColumns - 1) text += '\n';
+  }
+  PageScreenText(text.data(), uint32_t(text.size()), attributes.data(), shown.CursorX, shown.CursorY,
+                 shown.CursorShape);
+}
+
+double BrowserHost::BlinkAfterEnd() {
+  if (options_.Script) return -1;  // the virtual clock stands still once the script ends
+  ShowNow();
+  const int64_t now = NowNs(), next = NextBlinkChangeNs(pacer_.ShownState(), now);
+  return next == NoBlinkChange ? -1 : double(next - now) / NsPerPageMs;
 }
 
 void BrowserHost::DumpForPage() { Dump(""); }

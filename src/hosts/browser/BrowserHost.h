@@ -52,6 +52,10 @@ class BrowserHost final : public HostWithMusic {
   void ShowNow();
   // The screen dump the page shows when the address asks for one (#dump).
   void DumpForPage();
+  // After the end of the run: draws the screen as its blink phases show it now, and returns
+  // the page's milliseconds until they next change what it shows (a cursor left blinking),
+  // or -1 when nothing will change.
+  double BlinkAfterEnd();
 
  private:
   void ScriptedWait(int64_t deadlineNs, bool wakeOnKey);
@@ -62,6 +66,7 @@ class BrowserHost final : public HostWithMusic {
   void Show(const DisplayChanges& changes, int64_t frame);
   void DrawNowAndThen();
   void Dump(const std::string& name);
+  void MirrorText(const DisplayState& shown);
   int64_t PageNs() const;
 
   BrowserOptions options_;
@@ -77,4 +82,6 @@ class BrowserHost final : public HostWithMusic {
   bool introSeen_ = false;
   size_t openKeysPressed_ = 0;
   int64_t pollYieldPageNs_ = 0;
+  // What the page's text mirror was last given.
+  std::optional<DisplayState> mirrored_;
 };

@@ -1,11 +1,12 @@
 // The page's side of the browser host: loads the issue and the program, gives the program a
 // small file system, a clock, a canvas and the keyboard, and pauses and resumes it in its
 // waits (the WebAssembly is made pausable by binaryen's asyncify).
+import { ScreenMirror } from './zarph-access.js';
 import { ZarphAudio } from './zarph-audio.js';
 import { readOptions, showDump, showExit, showTrace } from './zarph-automation.js';
 import { Display } from './zarph-display.js';
 import { PageFiles, wasiImports } from './zarph-files.js';
-import { KeyboardInput } from './zarph-input.js';
+import { KeyboardInput, TouchKeys } from './zarph-input.js';
 import { loadIssue, loadProgram } from './zarph-load.js';
 
 // asyncify's states, as asyncify_get_state reports them.
@@ -16,6 +17,27 @@ const PauseAreaBytes = 1 << 16;
 const PageKeyTextBytes = 16;
 // zarph_run's flags (PageEntry.cpp).
 const RunWithScript = 1, RunWithTrace = 2, RunWithSound = 4, RunWithDump = 8;
+
+// The exit status of a run whose key script ran out (BrowserHost.h's ExitEndOfPageScript):
+// the script's end, not the magazine's.
+const ExitEndOfScript = 125;
+
+// The magazine has ended (Quit, or an error it reported on its screen): the page says so
+// and offers to start it again.
+function showEnd(notice, mirror) {
+  if (!notice) return;
+  notice.hidden = false;
+  document.documentElement.classList.add('zarph-ended');
+  if (mirror) mirror.announce(notice.textContent.trim());
+  const again = notice.querySelector('button');
+  if (again) again.addEventListener('click', () => location.reload());
+}
+
+// The screen after the end, as the program left it: a cursor left on it keeps blinking.
+function blinkAfterEnd(exports) {
+  const wait = exports.zarph_after_end();
+  if (wait >= 0) setTimeout(() => blinkAfterEnd(exports), Math.ceil(wait) + 1);
+}
 
 // The program between its pauses: asyncify's unwinding of its stack to the page's event loop
 // in a wait, and the rewinding when the wait is over.
@@ -66,6 +88,13 @@ class PausingProgram {
   }
 }
 
+// The parts of the page (index.html) startPage uses; any may be missing but the canvas.
+function pageParts() {
+  const id = (name) => document.getElementById(name);
+  return { area: id('zarph-area'), keys: id('zarph-keys'), letters: id('zarph-letters'), typing: id('zarph-typing'),
+           mirror: id('zarph-mirror'), announcer: id('zarph-announce'), ended: id('zarph-ended') };
+}
+
 export async function startPage({ canvas, status, base = './' }) {
   const options = readOptions(location.hash);
   document.documentElement.classList.toggle('zarph-scale-1', options.scale1);
@@ -75,12 +104,19 @@ export async function startPage({ canvas, status, base = './' }) {
   audio.prefetch();
 
   const files = new PageFiles(issue.files);
-  const display = new Display(canvas);
+  const parts = pageParts();
+  const display = new Display(canvas, parts.area || canvas.parentElement, options.scale1);
   const program = new PausingProgram();
   const keyboard = new KeyboardInput(document, {
     onGesture: () => audio.unlock(),
     onKey: () => { if (program.wake) program.wake(); },
   });
+  const mirror = parts.mirror && parts.announcer ? new ScreenMirror(parts.mirror, parts.announcer, document.title) : null;
+  if (parts.keys && parts.letters && parts.typing) {
+    const touch = new TouchKeys({ panel: parts.keys, letters: parts.letters, typing: parts.typing, screen: canvas,
+                                  input: keyboard, isArticle: () => mirror !== null && mirror.article !== null });
+    if (mirror) mirror.onDevices = (devices) => touch.showDevices(devices);
+  }
 
   const memory = () => program.memory;
   const bytes = () => new Uint8Array(memory().buffer);
@@ -109,6 +145,9 @@ export async function startPage({ canvas, status, base = './' }) {
     },
     present: (ptr, width, height, firstLine, lines) =>
       display.present(new Uint32Array(memory().buffer, ptr, width * height), width, height, firstLine, lines),
+    screen_text: (ptr, length, attributesPtr) => {
+      if (mirror) mirror.show(text(ptr, length), length === 0 ? null : bytes().slice(attributesPtr, attributesPtr + 2000));
+    },
     speaker_tone: (hertz) => audio.tone(hertz),
     dump: (namePtr, nameLength, textPtr, textLength) => showDump(text(namePtr, nameLength), text(textPtr, textLength)),
     report: (ptr, length) => {
@@ -148,6 +187,8 @@ export async function startPage({ canvas, status, base = './' }) {
         const exit = exports.zarph_finish(next.end);
         if (options.trace) showTrace(files.written('trace.txt') || '');
         ended(exit);
+        if (exit !== ExitEndOfScript) showEnd(parts.ended, mirror);
+        blinkAfterEnd(exports);
       } else if (next.yieldTurn) {
         const channel = new MessageChannel();
         channel.port1.onmessage = resume;
