@@ -24,6 +24,9 @@ constexpr int64_t ScriptDrawIntervalNs = 16 * NsPerMs;
 // second a person notices.
 constexpr int64_t PollYieldNs = 50 * NsPerMs;
 
+// Attribute bits 0-3: the foreground colour, the cursor's.
+constexpr uint8_t ForegroundBits = 0x0F;
+
 constexpr BiosKey RightKey{0, 0x4D}, DownKey{0, 0x50}, EnterKey{0x0D, 0x1C};
 
 }  // namespace
@@ -37,6 +40,9 @@ std::vector<BiosKey> KeysToOpen(int menu, int item) {
 
 BrowserHost::BrowserHost(BrowserOptions options) : options_(std::move(options)), startMs_(PageNowMs()) {
   if (options_.Script) clock_.emplace(*options_.Script);
+  // On the page's clock the cursor blinks as an element of the page over the canvas, which
+  // the browser's compositor redraws alone: the frames and the program's waits leave it out.
+  if (!options_.Script) pacer_.LeaveCursorToHost();
 }
 
 int64_t BrowserHost::PageNs() const { return static_cast<int64_t>((PageNowMs() - startMs_) * NsPerPageMs); }
@@ -163,6 +169,7 @@ void BrowserHost::Show(const DisplayChanges& changes, int64_t frame) {
   }
   PagePresent(frame_.Pixels.data(), frame_.Width, frame_.Height, firstLine, lines);
   MirrorText(pacer_.State());
+  if (!options_.Script) PlaceCursor(pacer_.State());
   // A scripted run draws when the page's clock says, which no two runs share: its trace
   // stays the headless host's.
   if (!options_.Script) TraceEvent("present");
@@ -188,6 +195,17 @@ void BrowserHost::MirrorText(const DisplayState& shown) {
   }
   PageScreenText(text.data(), uint32_t(text.size()), attributes.data(), shown.CursorX, shown.CursorY,
                  shown.CursorShape);
+}
+
+void BrowserHost::PlaceCursor(const DisplayState& shown) {
+  const CursorLines lines = shown.Mode == TextMode80x25 ? CursorScanLines(shown.CursorShape) : CursorLines{};
+  const size_t cell = (size_t(shown.CursorY) * TextColumns + size_t(shown.CursorX)) * 2 + 1;
+  const uint8_t attribute = cell < shown.Text.size() ? shown.Text[cell] : 0;
+  const uint32_t colour = DacColour(shown.Dac[TextColourDacEntry[attribute & ForegroundBits]]) & 0xFFFFFF;
+  const std::array<int64_t, 5> placed{shown.CursorX, shown.CursorY, lines.First, lines.Last, colour};
+  if (placed == cursorPlaced_) return;
+  cursorPlaced_ = placed;
+  PageCursor(shown.CursorX, shown.CursorY, lines.First, lines.Last, colour);
 }
 
 double BrowserHost::BlinkAfterEnd() {

@@ -10,6 +10,7 @@
 // then on the way.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,6 +68,7 @@ class BrowserHost final : public HostWithMusic {
   void DrawNowAndThen();
   void Dump(const std::string& name);
   void MirrorText(const DisplayState& shown);
+  void PlaceCursor(const DisplayState& shown);
   int64_t PageNs() const;
 
   BrowserOptions options_;
@@ -84,4 +86,6 @@ class BrowserHost final : public HostWithMusic {
   int64_t pollYieldPageNs_ = 0;
   // What the page's text mirror was last given.
   std::optional<DisplayState> mirrored_;
+  // The cursor the page was last told of: column, row, first and last line, colour.
+  std::array<int64_t, 5> cursorPlaced_{-1, -1, -1, -1, -1};
 };

@@ -41,6 +41,11 @@ void PagePresent(const uint32_t* pixels, int32_t width, int32_t height, int32_t 
 ZARPH_PAGE_IMPORT("screen_text")
 void PageScreenText(const char* text, uint32_t length, const uint8_t* attributes, int32_t cursorX, int32_t cursorY,
                     int32_t cursorShape);
+// The cursor the page blinks over the canvas (on the page's own clock; a key script's run
+// draws it into the frames instead): its cell, its scan lines first..last of the cell's 16
+// (none when first > last) and its colour, 0xRRGGBB. Sent when any of them changed.
+ZARPH_PAGE_IMPORT("cursor")
+void PageCursor(int32_t column, int32_t row, int32_t firstLine, int32_t lastLine, uint32_t colour);
 // The speaker sounds at `hertz` from now, 0 for off.
 ZARPH_PAGE_IMPORT("speaker_tone") void PageSpeakerTone(int32_t hertz);
 // A screen dump the key script asked for (`name`), or the one at the end (an empty name).

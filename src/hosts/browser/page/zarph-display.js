@@ -4,6 +4,9 @@
 // filtering, and the browser scales that smoothly to the 4:3 size in one step, as the window
 // host does (SharpTaps in src/hosts/window/SharpScale.cpp).
 
+// A text cell's pixels (Renderer.h).
+const CellWidth = 9, CellHeight = 16;
+
 // Whole multiples beyond this gain nothing visible (SharpScale.cpp's MaxMultiple).
 const MaxMultiple = 8;
 
@@ -29,9 +32,12 @@ export function screenSize(frameWidth, frameHeight, areaWidth, areaHeight, pixel
 }
 
 export class Display {
-  // area: the element whose box the screen fills; unscaled: the frame shown 1:1 (scale=1).
-  constructor(canvas, area, unscaled) {
+  // area: the element whose box the screen fills; cursor: an element blinking over the
+  // canvas where the program's cursor is; unscaled: the frame shown 1:1 (scale=1).
+  constructor(canvas, area, cursor, unscaled) {
     this.canvas = canvas;
+    this.cursor = cursor;
+    this.cursorAt = null;
     this.area = area;
     this.unscaled = unscaled;
     this.context = canvas.getContext('2d');
@@ -66,10 +72,33 @@ export class Display {
     canvas.style.width = size.cssWidth === null ? '' : size.cssWidth + 'px';
     canvas.style.height = size.cssHeight === null ? '' : size.cssHeight + 'px';
     canvas.classList.toggle('zarph-smooth', !size.whole);
+    this.placeCursor();
     if (old && old.width === size.width && old.height === size.height) return;
     canvas.width = size.width;
     canvas.height = size.height;
     this.copy(0, this.frame.height);
+  }
+
+  // The cursor in cell column, row, over scan lines first..last of its 16 (none when first
+  // > last), in colour 0xRRGGBB.
+  setCursor(column, row, first, last, colour) {
+    this.cursorAt = first <= last ? { column, row, first, last, colour } : null;
+    this.placeCursor();
+  }
+
+  placeCursor() {
+    const cursor = this.cursor, at = this.cursorAt;
+    if (!cursor) return;
+    cursor.hidden = at === null || this.frame.width !== CellWidth * 80;
+    if (cursor.hidden) return;
+    const screen = this.canvas.getBoundingClientRect(), area = cursor.offsetParent?.getBoundingClientRect();
+    if (!area) return;
+    const x = screen.width / this.frame.width, y = screen.height / this.frame.height;
+    cursor.style.left = `${screen.left - area.left + at.column * CellWidth * x}px`;
+    cursor.style.top = `${screen.top - area.top + (at.row * CellHeight + at.first) * y}px`;
+    cursor.style.width = `${CellWidth * x}px`;
+    cursor.style.height = `${(at.last - at.first + 1) * y}px`;
+    cursor.style.background = '#' + at.colour.toString(16).padStart(6, '0');
   }
 
   // Lines first.. of the frame, enlarged into the canvas without filtering.
@@ -87,6 +116,7 @@ export class Display {
       this.frame.height = height;
       this.image = this.frameContext.createImageData(width, height);
       this.size = null;
+      this.placeCursor();
       firstLine = 0;
       lines = height;
     }

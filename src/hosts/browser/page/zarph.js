@@ -92,7 +92,7 @@ class PausingProgram {
 function pageParts() {
   const id = (name) => document.getElementById(name);
   return { area: id('zarph-area'), keys: id('zarph-keys'), letters: id('zarph-letters'), typing: id('zarph-typing'),
-           mirror: id('zarph-mirror'), announcer: id('zarph-announce'), ended: id('zarph-ended') };
+           cursor: id('zarph-cursor'), mirror: id('zarph-mirror'), announcer: id('zarph-announce'), ended: id('zarph-ended') };
 }
 
 export async function startPage({ canvas, status, base = './' }) {
@@ -105,7 +105,7 @@ export async function startPage({ canvas, status, base = './' }) {
 
   const files = new PageFiles(issue.files);
   const parts = pageParts();
-  const display = new Display(canvas, parts.area || canvas.parentElement, options.scale1);
+  const display = new Display(canvas, parts.area || canvas.parentElement, parts.cursor, options.scale1);
   const program = new PausingProgram();
   const keyboard = new KeyboardInput(document, {
     onGesture: () => audio.unlock(),
@@ -148,6 +148,7 @@ export async function startPage({ canvas, status, base = './' }) {
     screen_text: (ptr, length, attributesPtr) => {
       if (mirror) mirror.show(text(ptr, length), length === 0 ? null : bytes().slice(attributesPtr, attributesPtr + 2000));
     },
+    cursor: (column, row, first, last, colour) => display.setCursor(column, row, first, last, colour),
     speaker_tone: (hertz) => audio.tone(hertz),
     dump: (namePtr, nameLength, textPtr, textLength) => showDump(text(namePtr, nameLength), text(textPtr, textLength)),
     report: (ptr, length) => {

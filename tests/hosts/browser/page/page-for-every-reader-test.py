@@ -85,6 +85,27 @@ def keys_beside_screen(checks, page, name):
     checks.check(f'{name}: the screen is 4:3', abs(ratio - 4 / 3) < 0.01, f'{screen}')
 
 
+# Counts what the page draws into its canvas from now on.
+COUNT_DRAWS = ("(() => { const c = document.getElementById('zarph-screen').getContext('2d'), draw = c.drawImage;"
+               " window.zarphDraws = 0; c.drawImage = function (...a) { ++window.zarphDraws; return draw.apply(this, a); };"
+               " return 0; })()")
+CURSOR_CELL = ("(() => { const c = document.getElementById('zarph-cursor'), s = document.getElementById('zarph-screen')"
+               ".getBoundingClientRect(), r = c.getBoundingClientRect(); if (c.hidden) return null;"
+               " return [Math.floor((r.left + 1 - s.left) / (s.width / 80)), Math.floor((r.top + 1 - s.top) / (s.height / 25)),"
+               " document.getAnimations().some((a) => a.effect && a.effect.target === c && a.playState === 'running')]; })()")
+
+
+def cursor_blinks_alone(checks, page, where, cell):
+    """The cursor blinks as an element over the canvas at `cell` (column, row from 0), and the
+    canvas is not drawn again for it."""
+    page.value(COUNT_DRAWS)
+    time.sleep(1)  # four phases of the cursor
+    at = page.value(CURSOR_CELL)
+    checks.check(f'blink: at {where} the cursor blinks at {cell}', at == [cell[0], cell[1], True], f'{at}')
+    checks.check(f'blink: at {where} the canvas is not drawn for it', page.value('window.zarphDraws') == 0,
+                 f'{page.value("window.zarphDraws")} draws')
+
+
 def touch_tour(checks, url, quit_dump, shots):
     page = ChromiumPage()
     try:
@@ -96,6 +117,7 @@ def touch_tour(checks, url, quit_dump, shots):
                      page.value("!document.getElementById('zarph-letters-hint').hidden && "
                                 "document.getElementById('zarph-letters-hint').textContent.toLowerCase().includes('tap')"))
         keys_beside_screen(checks, page, 'phone upright')
+        cursor_blinks_alone(checks, page, 'the device prompt', (26, 4))
         page.screenshot(os.path.join(shots, 'phone-prompt.png'))
         checks.check('touch: a device key by name', page.tap('j'), 'no button "j"')
         menus = page.wait_for(f"{MIRROR}.includes('Articles') && {MIRROR}.includes('Quit')", INTRO_SECONDS)
@@ -142,6 +164,7 @@ def touch_tour(checks, url, quit_dump, shots):
                      page.value("!document.getElementById('zarph-ended').hidden && "
                                 "document.getElementById('zarph-ended').textContent.includes('has ended')"))
         checks.check('end: it offers to read it again', page.button('Read it again') is not None)
+        cursor_blinks_alone(checks, page, 'the end', (0, 22))
         page.screenshot(os.path.join(shots, 'phone-end.png'))
     finally:
         page.close()
