@@ -134,6 +134,8 @@ def touch_tour(checks, url, quit_dump, shots):
         checks.check('access: the canvas has a name', canvas and 'screen' in canvas[0]['name']['value'],
                      f'{canvas}')
         checks.check('access: the language is English', page.value('document.documentElement.lang') == 'en')
+        checks.check('access: a link to the articles as text',
+                     any(n['name']['value'] == 'Read the articles as text' for n in page.accessible(role='link')))
         checks.check('access: the mirror is announced politely',
                      page.value("document.getElementById('zarph-announce').getAttribute('aria-live')") == 'polite' and
                      ARTICLE in page.value("document.getElementById('zarph-announce').textContent"))
@@ -220,6 +222,15 @@ def desktop(checks, url, settings_headless, shots):
         got = page.wait_for(f"{MIRROR}.split('\\n').includes({want!r})", 5)
         checks.check('keys: Ctrl+Backspace deletes a word as Ctrl+W', got,
                      f'want {want!r}; mirror:\n{page.value(MIRROR)}')
+        # The keys shown on asking; the system's keyboard of a touch screen types into the
+        # field behind their Type key.
+        page.value("document.getElementById('zarph-keys-toggle').click()")
+        checks.check('desktop: the Keys button shows the on-screen keys',
+                     page.value("getComputedStyle(document.getElementById('zarph-keys')).display") != 'none')
+        page.value("document.getElementById('zarph-type').click()")
+        page.tab('Input.insertText', text='42')
+        typed = page.wait_for(f"{MIRROR}.split('\\n').includes({want + ' 42'!r})", 5)
+        checks.check('touch: the system keyboard types into a settings field', typed, page.value(MIRROR))
     finally:
         page.close()
 
