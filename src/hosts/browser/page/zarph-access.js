@@ -86,9 +86,8 @@ export class ScreenMirror {
     this.article = article;
     this.setTitle(article || (lit.length > 0 ? null : this.chosen));
 
-    const devices = DevicePrompt.test(text)
-      ? joined.map((line) => DeviceLine.exec(line.trim())).filter(Boolean).map((m) => ({ letter: m[1], name: m[2].trim() }))
-      : [];
+    const choices = DevicePrompt.test(text) ? joined.map((line) => DeviceLine.exec(line.trim())).filter(Boolean) : [];
+    const devices = choices.map((m) => ({ letter: m[1], name: m[2].trim() }));
     if (devices.map((d) => d.letter).join() !== this.devices.map((d) => d.letter).join()) {
       this.devices = devices;
       this.onDevices(devices);

@@ -43,10 +43,17 @@ const NamedUsage = {
   '<PgUp>': 'PageUp', '<PgDn>': 'PageDown', '<Del>': 'Delete', '<Ins>': 'Insert',
 };
 export function scriptKey(name) {
-  if (NamedUsage[name]) return { usage: UsbUsage[NamedUsage[name]], letter: 0, modifiers: 0, text: name === '<Space>' ? ' ' : '' };
-  if (/^[a-z]$/.test(name)) return { usage: UsbUsage['Key' + name.toUpperCase()], letter: name.charCodeAt(0), modifiers: 0, text: name };
+  if (NamedUsage[name]) {
+    return { usage: UsbUsage[NamedUsage[name]], letter: 0, modifiers: 0, text: name === '<Space>' ? ' ' : '' };
+  }
+  if (/^[a-z]$/.test(name)) {
+    return { usage: UsbUsage['Key' + name.toUpperCase()], letter: name.charCodeAt(0), modifiers: 0, text: name };
+  }
   return null;
 }
+// A character the system's keyboard typed: its text alone, as the program's keyboard table
+// takes a character of no known key.
+const typedKey = (c) => ({ usage: 0, letter: 0, modifiers: 0, text: c });
 // Ctrl+W, the settings fields' "delete a word".
 const CtrlW = { usage: UsbUsage.KeyW, letter: 'w'.charCodeAt(0), modifiers: Modifier.Ctrl, text: '' };
 
@@ -132,9 +139,10 @@ export class TouchKeys {
       event.preventDefault();
       if (event.inputType === 'deleteContentBackward') this.press(scriptKey('<Backspace>'));
       else if (event.inputType === 'deleteWordBackward') this.press(CtrlW);
-      else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') this.press(scriptKey('<Enter>'));
-      else if (typeof event.data === 'string') {
-        for (const c of event.data) this.press({ usage: 0, letter: /^[a-zA-Z]$/.test(c) ? c.toLowerCase().charCodeAt(0) : 0, modifiers: 0, text: c });
+      else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') {
+        this.press(scriptKey('<Enter>'));
+      } else if (typeof event.data === 'string') {
+        for (const c of event.data) this.press(typedKey(c));
       }
     });
     this.swipeScreen(screen, isArticle);

@@ -13,6 +13,8 @@ import { loadIssue, loadProgram } from './zarph-load.js';
 const Normal = 0, Unwinding = 1, Rewinding = 2;
 // Room for the program's stack while it is paused: the few frames between zarph_run and a wait.
 const PauseAreaBytes = 1 << 16;
+// The text screen's cells, one attribute byte each in screen_text.
+const TextCells = 80 * 25;
 // The most bytes of a key's text the program's key record holds.
 const PageKeyTextBytes = 16;
 // zarph_run's flags (PageEntry.cpp).
@@ -92,7 +94,8 @@ class PausingProgram {
 function pageParts() {
   const id = (name) => document.getElementById(name);
   return { area: id('zarph-area'), keys: id('zarph-keys'), letters: id('zarph-letters'), typing: id('zarph-typing'),
-           cursor: id('zarph-cursor'), mirror: id('zarph-mirror'), announcer: id('zarph-announce'), ended: id('zarph-ended') };
+           cursor: id('zarph-cursor'), mirror: id('zarph-mirror'), announcer: id('zarph-announce'),
+           ended: id('zarph-ended') };
 }
 
 export async function startPage({ canvas, status, base = './' }) {
@@ -111,7 +114,8 @@ export async function startPage({ canvas, status, base = './' }) {
     onGesture: () => audio.unlock(),
     onKey: () => { if (program.wake) program.wake(); },
   });
-  const mirror = parts.mirror && parts.announcer ? new ScreenMirror(parts.mirror, parts.announcer, document.title) : null;
+  const mirror = parts.mirror && parts.announcer
+    ? new ScreenMirror(parts.mirror, parts.announcer, document.title) : null;
   if (parts.keys && parts.letters && parts.typing) {
     const touch = new TouchKeys({ panel: parts.keys, letters: parts.letters, typing: parts.typing, screen: canvas,
                                   input: keyboard, isArticle: () => mirror !== null && mirror.article !== null });
@@ -146,7 +150,8 @@ export async function startPage({ canvas, status, base = './' }) {
     present: (ptr, width, height, firstLine, lines) =>
       display.present(new Uint32Array(memory().buffer, ptr, width * height), width, height, firstLine, lines),
     screen_text: (ptr, length, attributesPtr) => {
-      if (mirror) mirror.show(text(ptr, length), length === 0 ? null : bytes().slice(attributesPtr, attributesPtr + 2000));
+      if (!mirror) return;
+      mirror.show(text(ptr, length), length === 0 ? null : bytes().slice(attributesPtr, attributesPtr + TextCells));
     },
     cursor: (column, row, first, last, colour) => display.setCursor(column, row, first, last, colour),
     speaker_tone: (hertz) => audio.tone(hertz),

@@ -86,13 +86,20 @@ def keys_beside_screen(checks, page, name):
 
 
 # Counts what the page draws into its canvas from now on.
-COUNT_DRAWS = ("(() => { const c = document.getElementById('zarph-screen').getContext('2d'), draw = c.drawImage;"
-               " window.zarphDraws = 0; c.drawImage = function (...a) { ++window.zarphDraws; return draw.apply(this, a); };"
-               " return 0; })()")
-CURSOR_CELL = ("(() => { const c = document.getElementById('zarph-cursor'), s = document.getElementById('zarph-screen')"
-               ".getBoundingClientRect(), r = c.getBoundingClientRect(); if (c.hidden) return null;"
-               " return [Math.floor((r.left + 1 - s.left) / (s.width / 80)), Math.floor((r.top + 1 - s.top) / (s.height / 25)),"
-               " document.getAnimations().some((a) => a.effect && a.effect.target === c && a.playState === 'running')]; })()")
+COUNT_DRAWS = """(() => {
+  const c = document.getElementById('zarph-screen').getContext('2d'), draw = c.drawImage;
+  window.zarphDraws = 0;
+  c.drawImage = function (...a) { ++window.zarphDraws; return draw.apply(this, a); };
+  return 0;
+})()"""
+# The cell the cursor element covers, and whether its blink runs; null when it is hidden.
+CURSOR_CELL = """(() => {
+  const c = document.getElementById('zarph-cursor'), r = c.getBoundingClientRect();
+  const s = document.getElementById('zarph-screen').getBoundingClientRect();
+  if (c.hidden) return null;
+  const blinks = document.getAnimations().some((a) => a.effect && a.effect.target === c && a.playState === 'running');
+  return [Math.floor((r.left + 1 - s.left) / (s.width / 80)), Math.floor((r.top + 1 - s.top) / (s.height / 25)), blinks];
+})()"""
 
 
 def cursor_blinks_alone(checks, page, where, cell):
@@ -114,8 +121,8 @@ def touch_tour(checks, url, quit_dump, shots):
         prompt = page.wait_for(f"{MIRROR}.includes('Select an output device')", INTRO_SECONDS)
         checks.check('touch: the device prompt shows', prompt)
         checks.check('touch: the page tells how to go on without a keyboard',
-                     page.value("!document.getElementById('zarph-letters-hint').hidden && "
-                                "document.getElementById('zarph-letters-hint').textContent.toLowerCase().includes('tap')"))
+                     page.value("(h => !h.hidden && h.textContent.toLowerCase().includes('tap'))"
+                                "(document.getElementById('zarph-letters-hint'))"))
         keys_beside_screen(checks, page, 'phone upright')
         cursor_blinks_alone(checks, page, 'the device prompt', (26, 4))
         page.screenshot(os.path.join(shots, 'phone-prompt.png'))
