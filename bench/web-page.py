@@ -54,7 +54,7 @@ let on = false;
 })();
 </script></body></html>
 """
-PAGE_CODE = ['index.html', 'zarph.js', 'zarph-audio.js', 'zarph.wasm']
+PAGE_CODE = ['index.html', 'zarph.js', 'zarph-access.js', 'zarph-audio.js', 'zarph-automation.js', 'zarph-display.js', 'zarph-files.js', 'zarph-input.js', 'zarph-load.js', 'zarph.wasm']
 
 
 def cpu_percent(browser, seconds):

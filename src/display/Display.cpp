@@ -48,11 +48,11 @@ void CaptureDisplay(DisplayState& state, int64_t ns) {
   state.CursorVisible = (frame / CursorBlinkFrames) % 2 == 0;
 }
 
-int64_t NextBlinkChangeNs(const DisplayState& shown, int64_t nowNs) {
+int64_t NextBlinkChangeNs(const DisplayState& shown, int64_t nowNs, bool cursorBlinks) {
   if (shown.Mode != TextMode80x25) return NoBlinkChange;
   const int64_t frame = FrameAt(nowNs);
   int64_t next = NoBlinkChange;
-  if (CursorVisible(shown.CursorShape)) next = NextPhaseStartNs(frame, CursorBlinkFrames);
+  if (cursorBlinks && CursorVisible(shown.CursorShape)) next = NextPhaseStartNs(frame, CursorBlinkFrames);
   if (ScreenHasBlink(shown)) next = std::min(next, NextPhaseStartNs(frame, CharacterBlinkFrames));
   return next;
 }

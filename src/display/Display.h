@@ -39,7 +39,8 @@ constexpr int64_t NoBlinkChange = INT64_MAX;
 // `shown` shows: a cursor phase while its shape does not hide it, a character phase while a
 // character blinks. NoBlinkChange when neither is on the screen, and in mode 13h, where the
 // attribute controller blinks nothing.
-int64_t NextBlinkChangeNs(const DisplayState& shown, int64_t nowNs);
+// `cursorBlinks` false leaves the cursor's phases out, for a host that blinks it itself.
+int64_t NextBlinkChangeNs(const DisplayState& shown, int64_t nowNs, bool cursorBlinks = true);
 
 // Whether two states show the same picture, the blink phases aside: what a host that shows
 // frames as they change asks on entering a wait.

@@ -6,26 +6,31 @@ int64_t FrameStart(int64_t frame) { return frame * FrameNs; }
 
 }  // namespace
 
-void FramePacer::BeginWait(int64_t nowNs) {
+void FramePacer::Capture(int64_t nowNs) {
   CaptureDisplay(state_, nowNs);
+  if (cursorToHost_) state_.CursorVisible = false;
+}
+
+void FramePacer::BeginWait(int64_t nowNs) {
+  Capture(nowNs);
   machineChanged_ = !ShowsSameScreen(state_, tracker_.Shown()) || Machine().DacEntriesWritten != shownDacWrites_;
 }
 
 int64_t FramePacer::NextCheckNs() const {
   if (machineChanged_) return FrameStart(shownFrame_ + 1);
-  return NextBlinkChangeNs(tracker_.Shown(), checkedNs_);
+  return NextBlinkChangeNs(tracker_.Shown(), checkedNs_, !cursorToHost_);
 }
 
 bool FramePacer::Check(int64_t nowNs, DisplayChanges& changes) {
   checkedNs_ = nowNs;
-  CaptureDisplay(state_, nowNs);
+  Capture(nowNs);
   machineChanged_ = false;
   changes = tracker_.Update(state_);
   return changes.Any || Machine().DacEntriesWritten != shownDacWrites_;
 }
 
 bool FramePacer::CheckNow(int64_t nowNs, DisplayChanges& changes) {
-  CaptureDisplay(state_, nowNs);
+  Capture(nowNs);
   changes = tracker_.Update(state_);
   return changes.Any;
 }

@@ -31,6 +31,10 @@ class FramePacer {
   // frame, gives the whole screen as changed.
   void ShowAllAgain();
 
+  // The host blinks the cursor itself, over the picture: the pictures show no cursor, and
+  // its phases call for no look at the machine.
+  void LeaveCursorToHost() { cursorToHost_ = true; }
+
   const DisplayState& State() const { return state_; }
   const DisplayState& ShownState() const { return tracker_.Shown(); }
 
@@ -41,4 +45,7 @@ class FramePacer {
   int64_t checkedNs_ = 0;        // the time of the last look at the machine
   uint64_t shownDacWrites_ = 0;  // the DAC entries written up to the frame shown last
   bool machineChanged_ = true;   // the machine differs from the frame shown
+  bool cursorToHost_ = false;
+
+  void Capture(int64_t nowNs);
 };

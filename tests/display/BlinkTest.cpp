@@ -18,21 +18,22 @@ struct BlinkCase {
   int BlinkingCell;    // the one cell whose attribute blinks, or NoCell
   int64_t NowNs;
   int64_t ChangeFrame;  // the frame NextBlinkChangeNs names, or Never
+  int64_t ChangeFrameWithoutCursor;  // the same for a host that blinks the cursor itself
 };
 
 constexpr int64_t LateIn(int64_t frame) { return (frame + 1) * FrameNs - 1; }
 
 const BlinkCase Cases[] = {
-    {"nothing blinks, cursor hidden", TextMode80x25, HiddenCursor, NoCell, 0, Never},
-    {"cursor, early in its phase", TextMode80x25, DefaultCursorShape, NoCell, 3 * FrameNs, 8},
-    {"cursor, late in the frame before its change", TextMode80x25, DefaultCursorShape, NoCell, LateIn(7), 8},
-    {"cursor, at the start of a phase", TextMode80x25, DefaultCursorShape, NoCell, 8 * FrameNs, 16},
-    {"character", TextMode80x25, HiddenCursor, 0, 3 * FrameNs, 16},
-    {"character past a cursor phase", TextMode80x25, HiddenCursor, 0, 20 * FrameNs, 32},
-    {"character in the last cell", TextMode80x25, HiddenCursor, LastCell, LateIn(31), 32},
-    {"cursor and character: the cursor's change comes first", TextMode80x25, DefaultCursorShape, 0, 3 * FrameNs, 8},
-    {"cursor and character: both change", TextMode80x25, DefaultCursorShape, 0, 12 * FrameNs, 16},
-    {"mode 13h blinks nothing", GraphicsMode320x200, DefaultCursorShape, 0, 3 * FrameNs, Never},
+    {"nothing blinks, cursor hidden", TextMode80x25, HiddenCursor, NoCell, 0, Never, Never},
+    {"cursor, early in its phase", TextMode80x25, DefaultCursorShape, NoCell, 3 * FrameNs, 8, Never},
+    {"cursor, late in the frame before its change", TextMode80x25, DefaultCursorShape, NoCell, LateIn(7), 8, Never},
+    {"cursor, at the start of a phase", TextMode80x25, DefaultCursorShape, NoCell, 8 * FrameNs, 16, Never},
+    {"character", TextMode80x25, HiddenCursor, 0, 3 * FrameNs, 16, 16},
+    {"character past a cursor phase", TextMode80x25, HiddenCursor, 0, 20 * FrameNs, 32, 32},
+    {"character in the last cell", TextMode80x25, HiddenCursor, LastCell, LateIn(31), 32, 32},
+    {"cursor and character: the cursor's change comes first", TextMode80x25, DefaultCursorShape, 0, 3 * FrameNs, 8, 16},
+    {"cursor and character: both change", TextMode80x25, DefaultCursorShape, 0, 12 * FrameNs, 16, 16},
+    {"mode 13h blinks nothing", GraphicsMode320x200, DefaultCursorShape, 0, 3 * FrameNs, Never, Never},
 };
 
 }  // namespace
@@ -59,6 +60,16 @@ TEST_F(BlinkTest, NextChangeIsTheNearestPhaseBoundaryOfWhatBlinks) {
     SetUpScreen(c);
     const int64_t expected = c.ChangeFrame == Never ? NoBlinkChange : c.ChangeFrame * FrameNs;
     EXPECT_EQ(NextBlinkChangeNs(At(c.NowNs), c.NowNs), expected);
+  }
+}
+
+TEST_F(BlinkTest, AHostThatBlinksTheCursorItselfIsWokenOnlyForCharacters) {
+  for (const BlinkCase& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    ResetMachine(FullHeapBytes);
+    SetUpScreen(c);
+    const int64_t expected = c.ChangeFrameWithoutCursor == Never ? NoBlinkChange : c.ChangeFrameWithoutCursor * FrameNs;
+    EXPECT_EQ(NextBlinkChangeNs(At(c.NowNs), c.NowNs, false), expected);
   }
 }
 

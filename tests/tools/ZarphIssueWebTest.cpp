@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -158,7 +159,7 @@ TEST(ZarphIssueWeb, PublishesThePageTheIssueAndAManifestOfThem) {
   EXPECT_EQ(manifest, expected.str());
   std::vector<std::string> published;
   for (const auto& entry : fs::recursive_directory_iterator(out)) published.push_back(fs::relative(entry.path(), out));
-  EXPECT_EQ(published.size(), 4u + 1 + 1 + 2 + 7 + 4)
+  EXPECT_EQ(published.size(), std::size(PageFiles) + 1 + 1 + 2 + 7 + 4)
       << "the page, the text edition, the manifest, two folders, the issue and the stems";
 }
 

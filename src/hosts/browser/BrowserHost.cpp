@@ -10,6 +10,7 @@
 #include "pc/Trace.h"
 #include "shell/Shell.h"
 #include "texttables/PcKeyCodes.h"
+#include "texttables/Cp437.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ constexpr int64_t ScriptDrawIntervalNs = 16 * NsPerMs;
 // How often long work that does not wait gives the browser a turn: within the tenth of a
 // second a person notices.
 constexpr int64_t PollYieldNs = 50 * NsPerMs;
+
+// Attribute bits 0-3: the foreground colour, the cursor's.
+constexpr uint8_t ForegroundBits = 0x0F;
 
 constexpr BiosKey RightKey{PcKeyChar::Extended, PcKey::Right}, DownKey{PcKeyChar::Extended, PcKey::Down};
 constexpr BiosKey EnterKey{PcKeyChar::Enter, PcKey::Enter};
@@ -55,6 +59,9 @@ BrowserHost::BrowserHost(BrowserOptions options) : options_(std::move(options)),
     limitNs_ = limitMs_ * NsPerMs;
   }
   if (options_.Script) clock_.emplace(*options_.Script, limitNs_);
+  // On the page's clock the cursor blinks as an element of the page over the canvas, which
+  // the browser's compositor redraws alone: the frames and the program's waits leave it out.
+  if (!options_.Script) pacer_.LeaveCursorToHost();
 }
 
 int64_t BrowserHost::PageNs() const { return static_cast<int64_t>((PageNowMs() - startMs_) * NsPerPageMs); }
@@ -189,9 +196,51 @@ void BrowserHost::Show(const DisplayChanges& changes, int64_t frame) {
     lines = (last - first + 1) * CellHeight;
   }
   PagePresent(frame_.Pixels.data(), frame_.Width, frame_.Height, firstLine, lines);
+  MirrorText(pacer_.State());
+  if (!options_.Script) PlaceCursor(pacer_.State());
   // A scripted run draws when the page's clock says, which no two runs share: its trace
   // stays the headless host's.
   if (!options_.Script) TraceEvent("present");
+}
+
+void BrowserHost::MirrorText(const DisplayState& shown) {
+  if (mirrored_ && mirrored_->Mode == shown.Mode && mirrored_->Text == shown.Text &&
+      mirrored_->CursorX == shown.CursorX && mirrored_->CursorY == shown.CursorY &&
+      mirrored_->CursorShape == shown.CursorShape) {
+    return;  // a blink phase: the text is as it was
+  }
+  mirrored_ = shown;
+  if (shown.Mode == GraphicsMode320x200) {
+    PageScreenText(nullptr, 0, nullptr, 0, 0, 0);
+    return;
+  }
+  std::string text;
+  std::array<uint8_t, TextColumns * TextRows> attributes{};
+  for (int cell = 0; cell < TextColumns * TextRows; ++cell) {
+    AppendCp437AsUtf8(text, shown.Text[size_t(cell) * 2]);
+    attributes[size_t(cell)] = shown.Text[size_t(cell) * 2 + 1];
+    if (cell % TextColumns == TextColumns - 1) text += '\n';
+  }
+  PageScreenText(text.data(), uint32_t(text.size()), attributes.data(), shown.CursorX, shown.CursorY,
+                 shown.CursorShape);
+}
+
+void BrowserHost::PlaceCursor(const DisplayState& shown) {
+  const CursorLines lines = shown.Mode == TextMode80x25 ? CursorScanLines(shown.CursorShape) : CursorLines{};
+  const size_t cell = (size_t(shown.CursorY) * TextColumns + size_t(shown.CursorX)) * 2 + 1;
+  const uint8_t attribute = cell < shown.Text.size() ? shown.Text[cell] : 0;
+  const uint32_t colour = DacColour(shown.Dac[TextColourDacEntry[attribute & ForegroundBits]]) & 0xFFFFFF;
+  const std::array<int64_t, 5> placed{shown.CursorX, shown.CursorY, lines.First, lines.Last, colour};
+  if (placed == cursorPlaced_) return;
+  cursorPlaced_ = placed;
+  PageCursor(shown.CursorX, shown.CursorY, lines.First, lines.Last, colour);
+}
+
+double BrowserHost::BlinkAfterEnd() {
+  if (options_.Script) return -1;  // the virtual clock stands still once the script ends
+  ShowNow();
+  const int64_t now = NowNs(), next = NextBlinkChangeNs(pacer_.ShownState(), now);
+  return next == NoBlinkChange ? -1 : double(next - now) / NsPerPageMs;
 }
 
 void BrowserHost::DumpForPage() { Dump(""); }

@@ -10,6 +10,7 @@
 // then on the way.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,6 +58,10 @@ class BrowserHost final : public HostWithMusic {
   void ShowNow();
   // The screen dump the page shows when the address asks for one (#dump).
   void DumpForPage();
+  // After the end of the run: draws the screen as its blink phases show it now, and returns
+  // the page's milliseconds until they next change what it shows (a cursor left blinking),
+  // or -1 when nothing will change.
+  double BlinkAfterEnd();
 
  private:
   void ScriptedWait(int64_t deadlineNs, bool wakeOnKey);
@@ -68,6 +73,8 @@ class BrowserHost final : public HostWithMusic {
   void Show(const DisplayChanges& changes, int64_t frame);
   void DrawNowAndThen();
   void Dump(const std::string& name);
+  void MirrorText(const DisplayState& shown);
+  void PlaceCursor(const DisplayState& shown);
   int64_t PageNs() const;
 
   BrowserOptions options_;
@@ -85,4 +92,8 @@ class BrowserHost final : public HostWithMusic {
   bool introSeen_ = false;
   size_t openKeysPressed_ = 0;
   int64_t pollYieldPageNs_ = 0;
+  // What the page's text mirror was last given.
+  std::optional<DisplayState> mirrored_;
+  // The cursor the page was last told of: column, row, first and last line, colour.
+  std::array<int64_t, 5> cursorPlaced_{-1, -1, -1, -1, -1};
 };

@@ -34,6 +34,18 @@ ZARPH_PAGE_IMPORT("take_key") int32_t PageTakeKey(PageKey* key);
 // canvas; the rest of the canvas shows what it showed.
 ZARPH_PAGE_IMPORT("present")
 void PagePresent(const uint32_t* pixels, int32_t width, int32_t height, int32_t firstLine, int32_t lines);
+// The text screen as shown, when it or its cursor changed: 25 lines of 80 characters in
+// UTF-8 (code page 437's glyphs, as screen dumps show them), each ended by '\n', and the 2000
+// attribute bytes; `length` 0 in mode 13h, which has no text. For the page's text mirror,
+// which screen readers read, and its title.
+ZARPH_PAGE_IMPORT("screen_text")
+void PageScreenText(const char* text, uint32_t length, const uint8_t* attributes, int32_t cursorX, int32_t cursorY,
+                    int32_t cursorShape);
+// The cursor the page blinks over the canvas (on the page's own clock; a key script's run
+// draws it into the frames instead): its cell, its scan lines first..last of the cell's 16
+// (none when first > last) and its colour, 0xRRGGBB. Sent when any of them changed.
+ZARPH_PAGE_IMPORT("cursor")
+void PageCursor(int32_t column, int32_t row, int32_t firstLine, int32_t lastLine, uint32_t colour);
 // The speaker sounds at `hertz` from now, 0 for off.
 ZARPH_PAGE_IMPORT("speaker_tone") void PageSpeakerTone(int32_t hertz);
 // A screen dump the key script asked for (`name`), or the one at the end (an empty name).

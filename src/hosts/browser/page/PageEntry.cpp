@@ -111,4 +111,10 @@ __attribute__((export_name("zarph_finish"))) int ZarphFinish(int exitCode) {
   return result.ExitCode;
 }
 
+// After zarph_finish, now and then: the page's milliseconds until it should call again, -1
+// when the screen will not change any more.
+__attribute__((export_name("zarph_after_end"))) double ZarphAfterEnd() {
+  return PageHost ? PageHost->BlinkAfterEnd() : -1;
+}
+
 }  // extern "C"

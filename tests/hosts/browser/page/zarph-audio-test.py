@@ -55,8 +55,11 @@ def run(tool, sample, source, browser, work):
     os.mkdir(page)
     here = os.path.dirname(os.path.abspath(__file__))
     shutil.copy(os.path.join(here, "zarph-audio-test.html"), os.path.join(page, "index.html"))
-    shutil.copy(os.path.join(source, "src/hosts/browser/page/zarph-audio.js"), page)
-    for unused in ("zarph.js", "zarph.wasm"):
+    modules = os.path.join(source, "src/hosts/browser/page")
+    shutil.copy(os.path.join(modules, "zarph-audio.js"), page)
+    # The rest of the page, which web copies but this test does not load.
+    others = [name for name in os.listdir(modules) if name.endswith(".js") and name != "zarph-audio.js"]
+    for unused in others + ["zarph.wasm"]:
         with open(os.path.join(page, unused), "w") as f:
             f.write("not used by this test\n")
     site = os.path.join(work, "site")
