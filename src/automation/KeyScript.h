@@ -29,6 +29,9 @@ struct KeyScript {
   std::vector<std::string> DumpsAtEnd;  // written when the script ends
 };
 
+// The longest key gap a host takes (--key-gap, the page's gap=): a day.
+inline constexpr int64_t LongestKeyGapMs = 86'400'000;
+
 // False with `error` set when the script is malformed; the message names the offending token
 // and says what is wrong, e.g.  key script: token 3 "<Entr>": unknown key name "Entr"
 bool ParseKeyScript(std::string_view text, int64_t keyGapMs, KeyScript& script, std::string& error);

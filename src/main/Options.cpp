@@ -35,8 +35,6 @@ struct OptionRow {
   std::string_view Help;
 };
 
-constexpr int64_t OneDayMs = 86'400'000;
-
 // In the order of the help, whose sections are the host choices, then by the hosts that take them.
 using R = ReaderOptions;
 constexpr std::array OptionTable = {
@@ -56,7 +54,7 @@ constexpr std::array OptionTable = {
     OptionRow{"--keys", "SCRIPT", Hosts::Headless, &R::Keys,
               "the keys to press, e.g. \"j +2000 <Down> <Enter>\""},
     OptionRow{"--keys-file", "FILE", Hosts::Headless, &R::KeysFile, "read the key script from FILE"},
-    OptionRow{"--key-gap", "MS", Hosts::Headless, Count{&R::KeyGapMs, 0, OneDayMs},
+    OptionRow{"--key-gap", "MS", Hosts::Headless, Count{&R::KeyGapMs, 0, LongestKeyGapMs},
               "time between two keys when the script gives none (1000)"},
     OptionRow{"--dump", "FILE", Hosts::Headless, &R::DumpPath, "write a screen dump to FILE when the program ends"},
     OptionRow{"--png", "FILE", Hosts::Headless, &R::PngPath, "write the final frame to FILE as PNG"},

@@ -289,8 +289,11 @@ TEST_P(BrowserPageTest, AnAddressAskingForWhatNoOptionGivesIsRefusedAndNothingRu
       {"open=6.1", "open=6.1: the entries of menu 6 show no record"},
       {"open=5.2", "open=5.2: the entries of menu 5 show no record"},
       {"open=2.11", "open=2.11: menu 2 has no item 11"},
+      {"open=two", "open=two: give the menu and the item as two numbers, as in open=2.1"},
       {"max-time=0", "max-time takes a whole number of ms from 1 to 86400000"},
       {"max-time=86400001", "max-time takes a whole number of ms from 1 to 86400000"},
+      // Beyond 32 bits, where it would once wrap round to a short gap.
+      {"gap=4294967297", "gap takes a whole number of ms from 0 to 86400000, as --key-gap does"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Options);

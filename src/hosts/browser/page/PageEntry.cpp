@@ -61,14 +61,18 @@ __attribute__((export_name("zarph_pause_area"))) char* ZarphPauseArea(uint32_t s
 // intro unless both are 0, and the time limit `maxTimeMs` when it is not negative. Returns
 // ExitUsage when the options are refused; otherwise it returns when the program pauses or
 // ends, which the page tells by asyncify's state.
-__attribute__((export_name("zarph_run"))) int ZarphRun(uint32_t scriptLength, uint32_t keyGapMs, uint32_t flags,
+__attribute__((export_name("zarph_run"))) int ZarphRun(uint32_t scriptLength, double keyGapMs, uint32_t flags,
                                                       uint32_t openMenu, uint32_t openItem, double maxTimeMs) {
   BrowserOptions options;
+  if (!(keyGapMs >= 0 && keyGapMs <= double(LongestKeyGapMs) && keyGapMs == double(int64_t(keyGapMs)))) {
+    Report("gap takes a whole number of ms from 0 to " + std::to_string(LongestKeyGapMs) + ", as --key-gap does");
+    return ExitUsage;
+  }
   if (flags & RunWithScript) {
     KeyScript script;
     std::string error;
     const std::string_view text(Buffer.data(), std::min<size_t>(scriptLength, Buffer.size()));
-    if (!ParseKeyScript(text, keyGapMs, script, error)) {
+    if (!ParseKeyScript(text, int64_t(keyGapMs), script, error)) {
       Report(error);
       return ExitUsage;
     }

@@ -1,9 +1,9 @@
 // What scripts and tests read and write on the page: the address's options, the program's
 // dumps and trace as <pre> elements, and the exit status on the body.
 
-// The address's options: #keys=SCRIPT&gap=MS&dump&trace&scale=1&open=M.I
+// The address's options: #keys=SCRIPT&gap=MS&max-time=MS&dump&trace&scale=1&open=M.I
 export function readOptions(hash) {
-  const options = { keys: null, gap: 1000, maxTime: -1, dump: false, trace: false, scale1: false, open: null };
+  const options = { keys: null, gap: 1000, maxTime: -1, dump: false, trace: false, scale1: false, open: null, refused: null };
   for (const part of hash.replace(/^#/, '').split('&')) {
     if (part === '') continue;
     const at = part.indexOf('=');
@@ -19,6 +19,7 @@ export function readOptions(hash) {
     else if (name === 'open') {
       const m = /^(\d{1,2})\.(\d{1,3})$/.exec(value);
       if (m) options.open = [Number(m[1]), Number(m[2])];
+      else options.refused = `open=${value}: give the menu and the item as two numbers, as in open=2.1`;
     }
   }
   return options;

@@ -20,6 +20,8 @@ const PageKeyTextBytes = 16;
 // zarph_run's flags (PageEntry.cpp).
 const RunWithScript = 1, RunWithTrace = 2, RunWithSound = 4, RunWithDump = 8;
 
+// The exit status of options the page refuses (ExitUsage, texttables/ExitStatus.h).
+const ExitUsage = 2;
 // The exit status of a run whose key script ran out (ExitEndOfScript, texttables/ExitStatus.h):
 // the script's end, not the magazine's.
 const ExitEndOfScript = 125;
@@ -100,6 +102,13 @@ function pageParts() {
 
 export async function startPage({ canvas, status, base = './' }) {
   const options = readOptions(location.hash);
+  if (options.refused) {
+    // As the program refuses the options it reads itself: said, and nothing runs.
+    console.warn('zarph: ' + options.refused);
+    if (status) status.textContent = options.refused;
+    showExit(ExitUsage);
+    return ExitUsage;
+  }
   document.documentElement.classList.toggle('zarph-scale-1', options.scale1);
 
   const issue = await loadIssue(base);
