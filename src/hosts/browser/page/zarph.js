@@ -1,12 +1,14 @@
-// The page's side of the browser host: loads the issue and the program, gives the program a
+// The page's side of the browser host: loads the program and the issue, gives the program a
 // small file system, a clock, a canvas and the keyboard, and pauses and resumes it in its
-// waits (the WebAssembly is made pausable by binaryen's asyncify).
+// waits (the WebAssembly is made pausable by binaryen's asyncify). The program starts as soon
+// as it has arrived, and its first screen shows while the issue's files are still on their
+// way: its first open of one of them waits until they are all there.
 import { ZarphAudio } from './zarph-audio.js';
 import { readOptions, showDump, showExit, showTrace } from './zarph-automation.js';
 import { Display } from './zarph-display.js';
 import { PageFiles, wasiImports } from './zarph-files.js';
 import { KeyboardInput } from './zarph-input.js';
-import { loadIssue, loadProgram } from './zarph-load.js';
+import { StatusLine, compileProgram, fetchBytes, loadIssueFiles, loadManifest } from './zarph-load.js';
 
 // asyncify's states, as asyncify_get_state reports them.
 const Normal = 0, Unwinding = 1, Rewinding = 2;
@@ -66,14 +68,26 @@ class PausingProgram {
   }
 }
 
-export async function startPage({ canvas, status, base = './' }) {
+// names: the page's files as index.html names them ({ program, manifest }); base: their
+// folder's URL, ending with '/'.
+export async function startPage({ canvas, status: statusElement, base, names }) {
   const options = readOptions(location.hash);
   document.documentElement.classList.toggle('zarph-scale-1', options.scale1);
+  const status = new StatusLine(statusElement);
 
-  const issue = await loadIssue(base);
-  const audio = new ZarphAudio(base, issue.music);
-  audio.prefetch();
+  // The program and the manifest together; the issue's files once the program has come, so
+  // that they do not share a slow link with it.
+  const manifest = loadManifest(base, names.manifest);
+  manifest.catch(() => {});  // a failure is the awaited one's to report
+  const wasm = await fetchBytes(base + names.program, names.program, 0,
+                                (done, total) => status.progress('the reader', done, total));
+  const issue = loadIssueFiles(base, await manifest, status);
+  let issueArrived = false;
+  issue.settled.then(() => { issueArrived = true; });
 
+  const music = (await manifest).music || null;
+  // The music is fetched only when the program starts it: never with "No sound".
+  const audio = new ZarphAudio(base, music, null, status);
   const files = new PageFiles(issue.files);
   const display = new Display(canvas);
   const program = new PausingProgram();
@@ -82,11 +96,21 @@ export async function startPage({ canvas, status, base = './' }) {
     onKey: () => { if (program.wake) program.wake(); },
   });
 
+  // The program's first use of the issue's folder waits, paused, until every file of it has
+  // arrived or failed; the pause ends where it began, and the call goes on.
+  const waitForIssue = () => {
+    if (program.rewinding) {
+      program.pause();
+      return false;
+    }
+    if (issueArrived) return false;
+    program.pause({ waitForIssue: true });
+    return true;
+  };
+
   const memory = () => program.memory;
   const bytes = () => new Uint8Array(memory().buffer);
   const text = (ptr, length) => new TextDecoder().decode(bytes().subarray(ptr, ptr + length));
-  const music = issue.music;
-
   const host = {
     now_ms: () => performance.now(),
     sleep_until: (ms) => {
@@ -114,7 +138,7 @@ export async function startPage({ canvas, status, base = './' }) {
     report: (ptr, length) => {
       const message = text(ptr, length);
       console.warn('zarph: ' + message);
-      if (status) status.textContent = message;
+      status.message(message);
     },
     audio_available: () => (window.AudioContext || window.webkitAudioContext) ? 1 : 0,
     music_load: (moduleBytes) => (music && music.loaded === false && moduleBytes === music.moduleBytes) ? 1 : 0,
@@ -123,7 +147,7 @@ export async function startPage({ canvas, status, base = './' }) {
     music_volumes: (a, b, c, d) => audio.setVolumes([a, b, c, d]),
   };
 
-  const instance = await loadProgram(base, { host, wasi_snapshot_preview1: wasiImports(files, memory) });
+  const instance = compileProgram(wasm, { host, wasi_snapshot_preview1: wasiImports(files, memory, waitForIssue) });
   program.attach(instance.exports);
   const exports = instance.exports;
 
@@ -148,6 +172,8 @@ export async function startPage({ canvas, status, base = './' }) {
         const exit = exports.zarph_finish(next.end);
         if (options.trace) showTrace(files.written('trace.txt') || '');
         ended(exit);
+      } else if (next.waitForIssue) {
+        issue.settled.then(resume);
       } else if (next.yieldTurn) {
         const channel = new MessageChannel();
         channel.port1.onmessage = resume;
