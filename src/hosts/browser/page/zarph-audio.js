@@ -19,7 +19,7 @@ const StartLead = 0.05;
 // How far ahead of where the music plays its pieces are fetched and decoded, in seconds: a
 // decoded piece waits at most this long before it sounds. Fetching runs further ahead, so that
 // a slow link that just keeps up with the music never leaves a gap.
-const DecodeAheadSeconds = 4;
+const DecodeAheadSeconds = 3;
 const FetchAheadSeconds = 20;
 // How often the page looks ahead while the music plays, in milliseconds.
 const LookAheadMs = 1000;
@@ -199,6 +199,12 @@ export class ZarphAudio {
       else source.start(when, offset, length);
       return source;
     });
+    // Once its pieces have played, the stretch lets go of them at once: a piece decoded is the
+    // most of what the music holds.
+    let playing = stretch.sources.filter((source) => source).length;
+    for (const source of stretch.sources) {
+      if (source) source.onended = () => { if (--playing === 0) this._release(stretch); };
+    }
   }
 
   _gain(stem) {

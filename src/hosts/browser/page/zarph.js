@@ -83,7 +83,10 @@ export async function startPage({ canvas, status: statusElement, base, names }) 
                                 (done, total) => status.progress('the reader', done, total));
   const issue = loadIssueFiles(base, await manifest, status);
   let issueArrived = false;
-  issue.settled.then(() => { issueArrived = true; });
+  issue.settled.then(() => {
+    issueArrived = true;
+    performance.mark('zarph-issue-arrived');
+  });
 
   const music = (await manifest).music || null;
   // The music is fetched only when the program starts it: never with "No sound".
@@ -98,7 +101,10 @@ export async function startPage({ canvas, status: statusElement, base, names }) 
 
   // The program's first use of the issue's folder waits, paused, until every file of it has
   // arrived or failed; the pause ends where it began, and the call goes on.
+  // For measuring the start: the first frame after the first open of an issue's file is the intro's.
+  let issueOpened = false, introShown = false;
   const waitForIssue = () => {
+    issueOpened = true;
     if (program.rewinding) {
       program.pause();
       return false;
@@ -131,8 +137,11 @@ export async function startPage({ canvas, status: statusElement, base, names }) 
       bytes().set(encoded, ptr + 16);
       return 1;
     },
-    present: (ptr, width, height, firstLine, lines) =>
-      display.present(new Uint32Array(memory().buffer, ptr, width * height), width, height, firstLine, lines),
+    present: (ptr, width, height, firstLine, lines) => {
+      display.present(new Uint32Array(memory().buffer, ptr, width * height), width, height, firstLine, lines);
+      if (issueOpened && !introShown) performance.mark('zarph-intro-frame');
+      introShown ||= issueOpened;
+    },
     speaker_tone: (hertz) => audio.tone(hertz),
     dump: (namePtr, nameLength, textPtr, textLength) => showDump(text(namePtr, nameLength), text(textPtr, textLength)),
     report: (ptr, length) => {
