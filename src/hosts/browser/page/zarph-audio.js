@@ -36,6 +36,9 @@ export class ZarphAudio {
     this._volumes = new Array(VolumeChannels).fill(FullVolume);
     this._gains = [];
     this._plan = null; // the stretches of pieces due next, with their bytes, buffers and sources
+    this._pool = []; // the page's own buffers of a piece each, free to be filled again
+    this._owned = new Set(); // those in use
+    this._codecs = undefined; // whether WebCodecs decode the pieces: not known until tried
     this._timer = null;
     this._playing = false;
     this._generation = 0; // a stop() makes a start still decoding start nothing
@@ -161,16 +164,44 @@ export class ZarphAudio {
   }
 
   // The stretch's pieces decoded, null for a stem whose piece failed (that stem is silent).
+  // One stem after another: 32 decoders at once each hold a codec's state of their own, and
+  // a piece decodes in a few milliseconds.
   async _decode(stretch) {
-    const context = this._context;
-    stretch.buffers = await Promise.all(stretch.bytes.map((fetched, stem) =>
-      fetched
-        .then((bytes) => (bytes instanceof Error ? Promise.reject(bytes) : context.decodeAudioData(bytes)))
+    const fetched = stretch.bytes, buffers = [];
+    for (const [stem, bytes] of fetched.entries()) {
+      buffers.push(await bytes
+        .then((got) => (got instanceof Error ? Promise.reject(got) : this._decodePiece(got)))
         .catch((error) => {
           this._warnStem(stem, `${stretch.paths[stem]}: ${error.message}; that channel is silent`);
           return null;
-        })));
-    if (stretch.bytes) stretch.bytes = stretch.bytes.map(() => null); // not needed again
+        }));
+      if (stretch.bytes) stretch.bytes[stem] = null; // not needed again
+    }
+    stretch.buffers = buffers;
+  }
+
+  // A piece into one of the page's own buffers where the browser decodes Vorbis itself
+  // (WebCodecs), else into a fresh buffer of the context's. A buffer decodeAudioData makes is
+  // garbage once played, and a browser frees it only when its collector gets to it: with 32
+  // stems that was 60 to 150 MB more at times. The page's buffers are filled again instead.
+  async _decodePiece(bytes) {
+    if (this._codecs !== false && PieceDecoder.available()) {
+      const buffer = this._pool.pop() ||
+        new AudioBuffer({ numberOfChannels: 2, length: this._music.pieceFrames, sampleRate: this._music.rate });
+      try {
+        await PieceDecoder.decode(bytes, buffer);
+        this._codecs = true;
+        this._owned.add(buffer);
+        return buffer;
+      } catch (error) {
+        this._pool.push(buffer);
+        if (this._codecs === true) throw error; // it worked before: this piece is bad
+        this._codecs = false; // this browser's WebCodecs cannot: decodeAudioData from here on
+      }
+    }
+    const buffer = await this._context.decodeAudioData(bytes);
+    if (this._codecs === undefined) this._codecs = false;
+    return buffer;
   }
 
   _schedule(stretch) {
@@ -225,6 +256,9 @@ export class ZarphAudio {
       } catch {
         // a source that never started has nothing to stop
       }
+    }
+    for (const buffer of stretch.buffers || []) {
+      if (this._owned.delete(buffer)) this._pool.push(buffer);
     }
     stretch.sources = null;
     stretch.buffers = null;
@@ -344,3 +378,111 @@ class PiecePlan {
     }
   }
 }
+
+// One piece, an Ogg Vorbis file, decoded by the browser's WebCodecs into an AudioBuffer of the
+// page's: the Ogg pages taken apart into the codec's packets, the three headers given as the
+// decoder's description, the sound packets decoded and copied in, each decoded chunk closed at
+// once so that nothing waits for the collector.
+const PieceDecoder = {
+  available() {
+    return typeof AudioDecoder === 'function' && typeof EncodedAudioChunk === 'function' && isSecureContext;
+  },
+
+  // The packets of an Ogg stream of one logical stream, in order.
+  packets(bytes) {
+    const data = new Uint8Array(bytes), packets = [];
+    let pending = [];
+    for (let at = 0; at + OggPageHeaderBytes <= data.length;) {
+      if (data[at] !== 0x4f || data[at + 1] !== 0x67 || data[at + 2] !== 0x67 || data[at + 3] !== 0x53) {
+        throw new Error('not an Ogg file');
+      }
+      const segments = data[at + OggPageHeaderBytes - 1];
+      let body = at + OggPageHeaderBytes + segments;
+      for (let i = 0; i < segments; ++i) {
+        const length = data[at + OggPageHeaderBytes + i];
+        pending.push(data.subarray(body, body + length));
+        body += length;
+        if (length < OggFullSegment) {
+          const packet = new Uint8Array(pending.reduce((sum, part) => sum + part.length, 0));
+          let to = 0;
+          for (const part of pending) {
+            packet.set(part, to);
+            to += part.length;
+          }
+          packets.push(packet);
+          pending = [];
+        }
+      }
+      at = body;
+    }
+    return packets;
+  },
+
+  // The three headers, laced as Xiph codecs lace them: how many less one, the first two's
+  // lengths in pieces of 255, then all three.
+  description(headers) {
+    const lacing = [headers.length - 1];
+    for (const header of headers.slice(0, -1)) {
+      for (let left = header.length; ; left -= OggFullSegment) {
+        lacing.push(Math.min(left, OggFullSegment));
+        if (left < OggFullSegment) break;
+      }
+    }
+    const out = new Uint8Array(lacing.length + headers.reduce((sum, header) => sum + header.length, 0));
+    out.set(lacing);
+    let at = lacing.length;
+    for (const header of headers) {
+      out.set(header, at);
+      at += header.length;
+    }
+    return out;
+  },
+
+  async decode(bytes, buffer) {
+    const packets = this.packets(bytes);
+    if (packets.length < VorbisHeaders) throw new Error('no Vorbis headers');
+    const identification = new DataView(packets[0].buffer, packets[0].byteOffset, packets[0].byteLength);
+    const channels = identification.getUint8(VorbisChannelsAt), rate = identification.getUint32(VorbisRateAt, true);
+    if (channels !== buffer.numberOfChannels) throw new Error(`${channels} channels, not ${buffer.numberOfChannels}`);
+    const planes = Array.from({ length: channels }, (_, c) => buffer.getChannelData(c));
+    let written = 0, failure = null;
+    const decoder = new AudioDecoder({
+      output: (chunk) => {
+        try {
+          const frames = Math.min(chunk.numberOfFrames, buffer.length - written);
+          for (let c = 0; c < channels && frames > 0; ++c) {
+            chunk.copyTo(planes[c].subarray(written, written + frames), { planeIndex: c, format: 'f32-planar', frameCount: frames });
+          }
+          written += Math.max(frames, 0);
+        } finally {
+          chunk.close();
+        }
+      },
+      error: (error) => { failure = error; },
+    });
+    try {
+      decoder.configure({ codec: 'vorbis', sampleRate: rate, numberOfChannels: channels,
+                          description: this.description(packets.slice(0, VorbisHeaders)) });
+      let timestamp = 0;
+      for (const packet of packets.slice(VorbisHeaders)) {
+        decoder.decode(new EncodedAudioChunk({ type: 'key', timestamp, data: packet }));
+        timestamp += 1;
+      }
+      await decoder.flush();
+    } finally {
+      if (decoder.state !== 'closed') decoder.close();
+    }
+    if (failure) throw failure;
+    // A buffer filled again holds the piece's frames and then silence, never an older piece.
+    for (const plane of planes) plane.fill(0, written);
+    return written;
+  },
+};
+
+// Ogg's page header is 27 bytes, its segment table after it; a segment of 255 bytes goes on.
+const OggPageHeaderBytes = 27;
+const OggFullSegment = 255;
+// Vorbis: three header packets; the identification header's channel count and rate.
+const VorbisHeaders = 3;
+const VorbisChannelsAt = 11;
+const VorbisRateAt = 12;

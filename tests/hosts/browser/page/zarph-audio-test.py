@@ -30,7 +30,7 @@ SKIP = 77
 PAGE_TIMEOUT_SECONDS = 120  # the checks take a few seconds; a page that hangs fails
 # Every check the page makes; each must be there and ok.
 CHECKS = [
-    "decode channel 1", "decode channel 2", "decode channel 3", "decode channel 4", "four stems", "in pieces", "mix, volumes and loop", "few pieces held", "stop", "loud enough to tell",
+    "decode channel 1", "decode channel 2", "decode channel 3", "decode channel 4", "four stems", "in pieces", "mix, volumes and loop", "few pieces held", "decoded into the page's buffers", "stop", "loud enough to tell",
     "broken stems are silent", "one warning each", "no music (null)", "no music (not loaded)", "tone",
     "tone off", "no unhandled rejection",
 ]
