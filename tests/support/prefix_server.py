@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""A static server as some hosts are: it serves a folder at a path of its own (/magazines/issue2),
+"""A static server as some hosts are: it serves a folder at a path of its own (/magazines/zarph),
 gives the folder's index.html at that path without the trailing slash and without a redirect,
 and answers 404 for everything else. Each request's path goes to --log, one a line.
 

@@ -304,17 +304,17 @@ TEST_F(BrowserPageTest, TheMusicIsFetchedOnlyWhenTheReaderChoosesSound) {
 // its files inside the folder, not beside it, and runs as it does at its own address.
 TEST_F(BrowserPageTest, ServedAtTheFoldersNameWithoutItsSlashThePageFindsItsFiles) {
   const std::string log = published_.Issue().Directory() + "/requests.txt";
-  ASSERT_TRUE(published_.Serve({.Prefix = "/magazines/issue2", .RequestLog = log}));
+  ASSERT_TRUE(published_.Serve({.Prefix = "/magazines/zarph", .RequestLog = log}));
   const std::string keys = "j +5000 <Right> <Enter> +1000";
   const ZarphRun headless = published_.Issue().Run({"--keys", keys});
-  const std::string document = BrowserDocument(published_.Url("magazines/issue2#keys=" + UrlEncoded(keys) + "&dump"),
+  const std::string document = BrowserDocument(published_.Url("magazines/zarph#keys=" + UrlEncoded(keys) + "&dump"),
                                                BudgetMs);
   bool found = false;
   EXPECT_EQ(PreText(document, "zarph-dump", found), headless.Dump);
   EXPECT_TRUE(found) << document.substr(0, 2000);
   std::istringstream requests(ReadWholeFile(log));
   for (std::string line; std::getline(requests, line);) {
-    if (line != "/magazines/issue2" && line.rfind("/magazines/issue2/", 0) != 0 && line != "/favicon.ico") {
+    if (line != "/magazines/zarph" && line.rfind("/magazines/zarph/", 0) != 0 && line != "/favicon.ico") {
       ADD_FAILURE() << "asked for " << line << ", outside the page's folder";
     }
   }
