@@ -14,7 +14,15 @@ WebDriver), pressing keys as a keyboard would:
     a canvas as often as the cursor blinks (the browser's own cost of showing a blink);
   - the memory of the tab's process on the menu (RSS and PSS);
   - the intro's fade on the page's clock: its steps' frames and the widest gap between them;
-  - a whole scripted run (to the quit's logo) on the program's virtual clock, in wall time.
+  - a whole scripted run (to the quit's logo) on the virtual clock, in wall time;
+  - the published bytes by kind (the page's code, the issue, the music), plain and gzipped;
+  - the start on a slow link (DevTools throttling: 1.5 Mbit/s down, 300 ms latency) and on the
+    loopback: the first frame, and the intro's first frame with "No sound" pressed as soon as
+    the prompt shows, beside the least the bytes it needs allow; what the status line said on
+    the way; and the stems asked for (none, with "No sound");
+  - the tab's memory (its renderer process's RSS and PSS from /proc, beside the same tab on a
+    blank page) while the music plays, for the sample issue and for a module of 32 channels
+    that plays for nearly 10 minutes, made here.
 Prints the median and the worst of each figure over the runs.
 
 usage: bench/web-page.py [--engine chromium|firefox|webkit] [--seconds S] [RUNS]
@@ -22,6 +30,7 @@ usage: bench/web-page.py [--engine chromium|firefox|webkit] [--seconds S] [RUNS]
 """
 import argparse
 import gzip
+import json
 import os
 import re
 import shutil
@@ -36,6 +45,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, 'tests', 'support'))
 import browser_engines  # noqa: E402
 import headless_chromium  # noqa: E402
+from chromium_page import ChromiumPage as Page  # noqa: E402
 # Chromium goes on starting (its network and audio services, the WebAssembly's compilation)
 # for a while after the first frame; the idle figures are taken after this.
 SETTLE_SECONDS = float(os.environ.get('ZARPH_SETTLE_SECONDS', '3'))
@@ -106,6 +116,227 @@ def scripted_tour(engine, url):
     return (time.monotonic() - began) * 1000, ended
 
 
+
+def published(site, plain):
+    """The file zarph-issue web published for the page's file `plain`: index.html as it is, the
+    rest under a name with a hash of their bytes (zarph.0123456789ab.js)."""
+    if plain == 'index.html':
+        return os.path.join(site, plain)
+    stem, extension = os.path.splitext(plain)
+    pattern = re.compile(re.escape(stem) + r'\.[0-9a-f]{12}' + re.escape(extension) + '$')
+    found = [name for name in os.listdir(site) if pattern.match(name)]
+    if len(found) != 1:
+        sys.exit(f'web-page: no one published file for {plain} in {site}')
+    return os.path.join(site, found[0])
+
+
+def bytes_by_kind(site):
+    """The published folder's bytes, plain and gzipped, by what they are: the page's code, the
+    issue (its files and the manifest), and the music."""
+    kinds = {'code': [0, 0], 'issue': [0, 0], 'music': [0, 0]}
+    for folder, _, names in os.walk(site):
+        for name in names:
+            path = os.path.join(folder, name)
+            relative = os.path.relpath(path, site)
+            if relative.startswith('music' + os.sep):
+                kind = 'music'
+            elif relative.startswith('issue' + os.sep) or name.startswith('issue.'):
+                kind = 'issue'
+            elif name.endswith(('.js', '.wasm')) or name == 'index.html':
+                kind = 'code'
+            else:
+                continue
+            data = open(path, 'rb').read()
+            kinds[kind][0] += len(data)
+            kinds[kind][1] += len(gzip.compress(data, 9))
+    return kinds
+
+
+def print_bytes_by_kind(site):
+    kinds = bytes_by_kind(site)
+    total = [sum(k[0] for k in kinds.values()), sum(k[1] for k in kinds.values())]
+    print('published bytes by kind (plain, gzipped):',
+          ', '.join(f'{kind} {raw:,} B ({zipped:,} B)' for kind, (raw, zipped) in kinds.items()),
+          f'= {total[0]:,} B ({total[1]:,} B)')
+
+
+# The slow link the start is measured on, as DevTools throttles it.
+SLOW_LINK = {'latency': 300, 'downloadThroughput': 1.5e6 / 8, 'uploadThroughput': 750e3 / 8}
+START_TIMEOUT_SECONDS = 60
+
+
+def start_on_link(url, link):
+    """One start of the page at `url` in a fresh browser, on `link` (DevTools' throttling, or
+    None for the loopback as it is): the first frame and, with "No sound" pressed as soon as it
+    shows, the intro's first frame, in ms after navigation; the status line's texts on the way;
+    and how many stems' pieces the page asked for."""
+    page = Page()
+    try:
+        page.tab('Page.enable')
+        page.tab('Network.enable')
+        page.tab('Network.setCacheDisabled', cacheDisabled=True)
+        if link:
+            page.tab('Network.emulateNetworkConditions', offline=False, **link)
+        page.open(url)
+        first = intro = None
+        said = []
+        deadline = time.monotonic() + START_TIMEOUT_SECONDS
+        while time.monotonic() < deadline and intro is None:
+            state = page.value("JSON.stringify({first: (performance.getEntriesByName('zarph-first-frame')[0] || {}).startTime,"
+                               " intro: (performance.getEntriesByName('zarph-intro-frame')[0] || {}).startTime,"
+                               " status: (document.getElementById('zarph-status') || {}).textContent})")
+            state = json.loads(state) if state else {}
+            if state.get('status') and (not said or said[-1] != state['status']):
+                said.append(state['status'])
+            if first is None and state.get('first'):
+                first = state['first']
+                page.press('j', 'KeyJ', 'j', 74)
+            intro = state.get('intro')
+            time.sleep(0.05)
+        stems = page.value("performance.getEntriesByType('resource').filter((e) => e.name.includes('/music/')).length")
+        return first, intro, said, stems
+    finally:
+        page.close()
+
+
+def print_start_on_links(site, origin, runs):
+    kinds = bytes_by_kind(site)
+    for name, link in (('1.5 Mbit/s, 300 ms latency', SLOW_LINK), ('loopback', None)):
+        firsts, intros, stems, said = [], [], [], []
+        for run in range(runs):
+            first, intro, texts, asked = start_on_link(f'{origin}/index.html?start={run}', link)
+            if first is None or intro is None:
+                print(f'start on {name}: the page did not reach the intro in {START_TIMEOUT_SECONDS} s', file=sys.stderr)
+                continue
+            firsts.append(first)
+            intros.append(intro)
+            stems.append(asked)
+            said = texts
+        if not firsts:
+            continue
+        print(f'start on {name}: first frame', summary(firsts, 'ms', 0), '; intro', summary(intros, 'ms', 0),
+              f'; stems asked for with "No sound": {max(stems)}')
+        if link:
+            # The least time the bytes allow: the code and the issue at the link's rate, after a
+            # few round trips (the document, the entry module, its imports and the rest at once).
+            need = kinds['code'][0] + kinds['issue'][0]
+            least = 3 * link['latency'] + need / link['downloadThroughput'] * 1000
+            print(f'  the intro needs {need:,} B: at least {least:,.0f} ms on this link')
+            print('  the status line said, in turn (some of it):', ' | '.join(said[::max(1, len(said) // 10)]))
+
+
+def long_module(channels=32, orders=77):
+    """A module of `channels` channels that plays for nearly 10 minutes (77 orders of one
+    pattern at the starting speed, 7.68 s each), every channel holding a note of its own: the
+    layout tests/support/TrackerModules.h writes."""
+    samples, rows, sample_bytes = 31, 64, 2000
+    out = bytearray(20)
+    for s in range(samples):
+        out += bytes(22)
+        out += (sample_bytes // 2 if s == 0 else 0).to_bytes(2, 'big')
+        out += bytes([0, 32 if s == 0 else 0])
+        out += (0).to_bytes(2, 'big') + (sample_bytes // 2 if s == 0 else 1).to_bytes(2, 'big')
+    out += bytes([orders, 127]) + bytes(128)
+    out += f'{channels}CH'.encode()
+    periods = [428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226]
+    pattern = bytearray(rows * channels * 4)
+    for row in range(0, rows, 16):
+        for channel in range(channels):
+            period = periods[(channel + row // 16) % len(periods)] >> (channel % 3)
+            cell = (row * channels + channel) * 4
+            pattern[cell:cell + 4] = bytes([(1 & 0xF0) | (period >> 8), period & 0xFF, (1 & 0x0F) << 4, 0])
+    out += pattern
+    out += bytes((60 if i % 64 < 32 else 196) for i in range(sample_bytes))
+    return bytes(out)
+
+
+def renderer_memory(page):
+    """RSS and PSS in bytes of the tab's renderer processes (not the browser's own UI ones)."""
+    rss = pss = 0
+    for process in page.call('SystemInfo.getProcessInfo').get('processInfo', []):
+        if process.get('type') != 'renderer':
+            continue
+        pid = process['id']
+        try:
+            with open(f'/proc/{pid}/cmdline', 'rb') as f:
+                if b'--top-chrome-webui' in f.read():
+                    continue
+            with open(f'/proc/{pid}/status') as f:
+                rss += next(int(line.split()[1]) for line in f if line.startswith('VmRSS:')) * 1024
+            with open(f'/proc/{pid}/smaps_rollup') as f:
+                pss += next(int(line.split()[1]) for line in f if line.startswith('Pss:')) * 1024
+        except (OSError, StopIteration):
+            pass
+    return rss, pss
+
+
+MEMORY_SECONDS = float(os.environ.get('ZARPH_MEMORY_SECONDS', '40'))
+
+
+def tab_memory(origin, seconds=MEMORY_SECONDS):
+    """The tab's renderer on a blank page of the same server, then the most it holds while the
+    page at `origin` plays its music for `seconds` (sound chosen with a key, as a reader does)."""
+    page = Page()
+    try:
+        page.tab('Page.enable')
+        page.open(f'{origin}/blank.html')
+        time.sleep(2)
+        baseline = renderer_memory(page)
+        page.open(f'{origin}/index.html')
+        for _ in range(600):
+            if page.value("performance.getEntriesByName('zarph-first-frame').length"):
+                break
+            time.sleep(0.05)
+        page.press('a', 'KeyA', 'a', 65)
+        most = (0, 0)
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            now = renderer_memory(page)
+            most = (max(most[0], now[0]), max(most[1], now[1]))
+            time.sleep(0.5)
+        playing = page.value("document.getElementById('zarph-status').textContent")
+        return baseline, most, playing
+    finally:
+        page.close()
+
+
+def print_tab_memory(site, origin, work):
+    with open(os.path.join(site, 'blank.html'), 'w') as f:
+        f.write('<!DOCTYPE html><title>blank</title>')
+    cases = [('the sample issue', site, origin)]
+    # The long module, published beside the sample's other files.
+    issue = os.path.join(work, 'long-issue')
+    shutil.copytree(os.path.join(ROOT, 'build', 'issue'), issue)
+    with open(os.path.join(issue, 'ZARPH.003'), 'wb') as f:
+        f.write(long_module())
+    long_site = os.path.join(work, 'long-site')
+    began = time.monotonic()
+    subprocess.run([os.path.join(ROOT, 'build', 'zarph-issue'), 'web', issue, long_site], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    published_in = time.monotonic() - began
+    with open(os.path.join(long_site, 'blank.html'), 'w') as f:
+        f.write('<!DOCTYPE html><title>blank</title>')
+    server = subprocess.Popen([sys.executable, '-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory',
+                               long_site, '0'], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        port = re.search(r'port (\d+)', server.stdout.readline()).group(1)
+        kinds = bytes_by_kind(long_site)
+        pieces = len(os.listdir(os.path.join(long_site, 'music')))
+        manifest = json.load(open(published(long_site, 'issue.json')))
+        print(f'long module: 32 channels, {manifest["music"]["loopEnd"]:.0f} s, published in {published_in:.0f} s: '
+              f'{pieces} pieces of music, {kinds["music"][0]:,} B')
+        cases.append(('the long module', long_site, f'http://127.0.0.1:{port}'))
+        for name, _, at in cases:
+            baseline, most, status = tab_memory(at)
+            mib = 1 / 2**20
+            print(f'tab memory, {name}, music playing {MEMORY_SECONDS:.0f} s: renderer RSS {most[0] * mib:.0f} MiB '
+                  f'(blank page {baseline[0] * mib:.0f} MiB: {(most[0] - baseline[0]) * mib:+.0f} MiB), PSS '
+                  f'{most[1] * mib:.0f} MiB (blank {baseline[1] * mib:.0f} MiB: {(most[1] - baseline[1]) * mib:+.0f} MiB)'
+                  + (f'; status line: {status}' if status else ''))
+    finally:
+        server.kill()
+        server.wait()
+
 def main():
     parser = argparse.ArgumentParser(description='Measures the published web page in a browser engine.')
     parser.add_argument('--engine', choices=browser_engines.ENGINES, default='chromium')
@@ -125,12 +356,13 @@ def main():
     port = re.search(r'port (\d+)', server.stdout.readline()).group(1)
     base = f'http://127.0.0.1:{port}/index.html'
     try:
-        sizes = {name: os.path.getsize(os.path.join(site, name)) for name in PAGE_CODE}
-        zipped = sum(len(gzip.compress(open(os.path.join(site, n), 'rb').read(), 9)) for n in PAGE_CODE)
+        sizes = {name: os.path.getsize(published(site, name)) for name in PAGE_CODE}
+        zipped = sum(len(gzip.compress(open(published(site, n), 'rb').read(), 9)) for n in PAGE_CODE)
         print('page code:', ', '.join(f'{n} {s:,} B' for n, s in sizes.items()),
               f'= {sum(sizes.values()):,} B ({sum(sizes.values()) / 2**20:.2f} MiB), gzipped {zipped:,} B')
         music = sum(os.path.getsize(os.path.join(site, 'music', n)) for n in os.listdir(os.path.join(site, 'music')))
         print(f'music stems: {music:,} B')
+        print_bytes_by_kind(site)
 
         with open(os.path.join(site, 'blinking-canvas.html'), 'w') as f:
             f.write(BLINKING_CANVAS)
@@ -209,6 +441,11 @@ def main():
                 print('the scripted run did not end at the logo', file=sys.stderr)
         print('scripted tour of every menu entry, the dialogs and the quit (the scenario tests\' tour), '
               f'{title} started to the page\'s end:', summary(walls, 'ms', 0))
+        # After the CPU figures, which a browser still ending would disturb; Chromium only, for
+        # DevTools' throttling and its list of processes.
+        if engine == 'chromium':
+            print_start_on_links(site, f'http://127.0.0.1:{port}', runs)
+            print_tab_memory(site, f'http://127.0.0.1:{port}', work)
     finally:
         server.kill()
         shutil.rmtree(work, ignore_errors=True)

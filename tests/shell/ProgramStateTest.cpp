@@ -73,7 +73,7 @@ std::vector<ModuleVariable> ModuleVariables() {
 // not-reached: PageBlocks ArticleLines Leaving fieldCursor lastKey
 // not-state: bytes AnsiFileName AnsiShowLoadingMessage ArticleFileName LoadingMessage PictureFileName
 // not-state: IntroFileName PaletteFileName TitlesFileName ContentMenuRecords IssueTitle
-// not-state: AnsiMenuItems ArticleMenuItems PictureMenuItems
+// not-state: AnsiMenuItems ArticleMenuItems PictureMenuItems IssueFileNames
 // not-state: HitAKey ModuleFileName TitlesHeader (constants an unoptimised build keeps as data)
 // not-state: ResetAtPowerOn (each room's registration of its reset)
 

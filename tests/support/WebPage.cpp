@@ -59,7 +59,7 @@ std::string Unescape(std::string text) {
 
 }  // namespace
 
-LoopbackServer::LoopbackServer(const std::string& folder) {
+LoopbackServer::LoopbackServer(const std::string& folder, const ServedAs& served) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return;
   child_ = fork();
@@ -69,8 +69,15 @@ LoopbackServer::LoopbackServer(const std::string& folder) {
     close(pipeFds[1]);
     const char* devNull = "/dev/null";
     freopen(devNull, "w", stderr);
-    execlp("python3", "python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder.c_str(),
-           "0", static_cast<char*>(nullptr));
+    if (served.Prefix.empty() && served.RequestLog.empty()) {
+      execlp("python3", "python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder.c_str(),
+             "0", static_cast<char*>(nullptr));
+    } else {
+      const std::string script = std::string(ZARPH_SOURCE_DIR) + "/tests/support/prefix_server.py";
+      const std::string prefix = served.Prefix.empty() ? "/" : served.Prefix;
+      execlp("python3", "python3", "-u", script.c_str(), "--directory", folder.c_str(), "--prefix", prefix.c_str(),
+             "--log", served.RequestLog.empty() ? "/dev/null" : served.RequestLog.c_str(), static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   close(pipeFds[1]);

@@ -9,10 +9,18 @@
 #include <ostream>
 #include <string>
 
+// How a server gives the folder: at / (Python's http.server), or at `Prefix` as some hosts do
+// (the folder's index.html at the prefix itself, without a redirect to the trailing slash);
+// with each request's path written to `RequestLog`, one a line, when named.
+struct ServedAs {
+  std::string Prefix;
+  std::string RequestLog;
+};
+
 // Serves `folder` on 127.0.0.1 at a port the system picks, until destroyed.
 class LoopbackServer {
  public:
-  explicit LoopbackServer(const std::string& folder);
+  explicit LoopbackServer(const std::string& folder, const ServedAs& served = {});
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;

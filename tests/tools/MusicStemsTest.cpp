@@ -1,10 +1,15 @@
 // The published page's music: where a song loops, found by playing it as the program's player
 // does, for small composed songs whose rows give the answer; the stems' sum against the mix
 // before encoding; the limits on a song's length and on its stems; and the stems handed out
-// as they are encoded, a group of them at a time where the players would not fit at once.
+// a piece at a time as they are encoded, each piece a file of its own, a group of stems at a
+// time where the players would not fit at once.
 #include "issuelib/MusicStems.h"
 
 #include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <span>
 #include <string>
@@ -132,9 +137,10 @@ TEST(MusicStems, StemsMadeAGroupAtATimeAddUpAsTheyDoTogether) {
     std::vector<size_t> order;  // the stem of each piece handed out, in turn
     std::vector<int64_t> bytes(4, 0), pieces(4, 0);
     std::string error;
-    ASSERT_TRUE(RenderMusicStems(Bytes(module), stems, [&](size_t stem, std::string_view piece) {
+    ASSERT_TRUE(RenderMusicStems(Bytes(module), stems, [&](size_t stem, size_t piece, std::string_view file) {
       if (order.empty() || order.back() != stem) order.push_back(stem);
-      bytes[stem] += int64_t(piece.size());
+      EXPECT_EQ(piece, size_t(pieces[stem])) << "stem " << stem << ": its pieces in turn";
+      bytes[stem] += int64_t(file.size());
       ++pieces[stem];
       return true;
     }, error, atOnce)) << error;
@@ -142,7 +148,7 @@ TEST(MusicStems, StemsMadeAGroupAtATimeAddUpAsTheyDoTogether) {
     EXPECT_LT(stems.Difference.Rms, 2.0);
     for (size_t stem = 0; stem < 4; ++stem) {
       EXPECT_GT(bytes[stem], 100000) << "a stem of the song's 92 s";
-      EXPECT_GT(pieces[stem], 20) << "handed out as it is made, not whole at its end";
+      EXPECT_EQ(pieces[stem], 10) << "handed out a piece of 10 s at a time, not whole at its end";
     }
     // A group's stems take turns, and are all written before the next group's first.
     for (size_t i = 1; i < order.size(); ++i) EXPECT_GE(order[i] / atOnce, order[i - 1] / atOnce) << "piece " << i;
@@ -156,9 +162,79 @@ TEST(MusicStems, AWriterThatRefusesStopsTheStems) {
   PlanMusicStems(Bytes(module), Rate, KeptMusic.Seconds, KeptMusic.Channels, stems);
   int pieces = 0;
   std::string error;
-  EXPECT_FALSE(RenderMusicStems(Bytes(module), stems, [&](size_t, std::string_view) { return ++pieces < 10; }, error));
-  EXPECT_EQ(pieces, 10);
+  EXPECT_FALSE(RenderMusicStems(Bytes(module), stems, [&](size_t, size_t, std::string_view) { return ++pieces < 3; }, error));
+  EXPECT_EQ(pieces, 3);
   EXPECT_TRUE(error.empty()) << error;
+}
+
+// An Ogg Vorbis file in memory, decoded whole by libvorbisfile: its frames of interleaved
+// stereo, or none when it is not one.
+std::vector<int16_t> DecodedFrames(const std::string& file) {
+  struct Reading {
+    const std::string& Bytes;
+    size_t At = 0;
+  } reading{file};
+  ov_callbacks callbacks{};
+  callbacks.read_func = [](void* to, size_t size, size_t count, void* source) -> size_t {
+    auto& r = *static_cast<Reading*>(source);
+    const size_t take = std::min(size * count, r.Bytes.size() - r.At);
+    std::memcpy(to, r.Bytes.data() + r.At, take);
+    r.At += take;
+    return size > 0 ? take / size : 0;
+  };
+  OggVorbis_File ogg;
+  std::vector<int16_t> samples;
+  if (ov_open_callbacks(&reading, &ogg, nullptr, 0, callbacks) != 0) return samples;
+  char buffer[8192];
+  int section = 0;
+  for (long got; (got = ov_read(&ogg, buffer, sizeof buffer, 0, 2, 1, &section)) > 0;) {
+    const auto* read = reinterpret_cast<const int16_t*>(buffer);
+    samples.insert(samples.end(), read, read + got / 2);
+  }
+  ov_clear(&ogg);
+  return samples;
+}
+
+// Each piece of a stem decodes alone, every piece but the last of the length asked for, and
+// the pieces together hold the stem's every frame: the page plays them end to end.
+TEST(MusicStems, EachPieceIsAFileOfItsOwnAndThePiecesHoldTheWholeStem) {
+  // 48 rows at tempo 125: 5.76 s, looping after the 16-row intro.
+  const std::vector<uint8_t> module = Composed(Beep + "phrase i beep\n  C-2 | --- x15\nphrase s beep\n  E-2 | --- x31\n"
+                                               "pattern a\n  1 i\npattern b\n  1 s\norder a |: b\n");
+  const struct {
+    const char* What;
+    int64_t PieceFrames;
+  } cases[] = {
+      {"one piece longer than the song", 100000},
+      {"pieces that do not divide the song", 7000},
+      {"pieces that end on the loop's start", 16 * RowFrames125},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    MusicStems stems;
+    PlanMusicStems(module, Rate, KeptMusic.Seconds, KeptMusic.Channels, stems);
+    stems.PieceFrames = c.PieceFrames;
+    std::vector<std::vector<std::string>> pieces(size_t(stems.StemCount));
+    std::string error;
+    ASSERT_TRUE(RenderMusicStems(module, stems, [&](size_t stem, size_t, std::string_view file) {
+      pieces[stem].emplace_back(file);
+      return true;
+    }, error)) << error;
+    const int64_t end = stems.Loop.EndFrame;
+    ASSERT_GT(end, 0);
+    const size_t count = StemPieceCount(stems);
+    EXPECT_EQ(count, size_t((end + c.PieceFrames - 1) / c.PieceFrames));
+    for (const auto& stem : pieces) {
+      ASSERT_EQ(stem.size(), count);
+      int64_t frames = 0;
+      for (size_t i = 0; i < stem.size(); ++i) {
+        const int64_t decoded = int64_t(DecodedFrames(stem[i]).size() / 2);
+        EXPECT_EQ(decoded, i + 1 < stem.size() ? c.PieceFrames : end - int64_t(i) * c.PieceFrames) << "piece " << i;
+        frames += decoded;
+      }
+      EXPECT_EQ(frames, end);
+    }
+  }
 }
 
 }  // namespace

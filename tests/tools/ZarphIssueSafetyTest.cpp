@@ -13,8 +13,10 @@
 
 #include "issuelib/IssueLimits.h"
 #include "issuelib/IssueWeb.h"
+#include "issuelib/MusicStems.h"
 #include "support/IssueScratch.h"
 #include "support/IssueTool.h"
+#include "support/PublishedSite.h"
 #include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 #include "support/TrackerModules.h"
@@ -158,7 +160,9 @@ TEST(ZarphIssueSafety, CheckExtractAndWebRefuseWhatIsNotARegularFileOfItsSize) {
         const std::string output = ReadWholeFile(log);
         EXPECT_EQ(status, 1) << what << ": " << output;
         EXPECT_NE(output.find(std::string(h.File) + ": " + why), std::string::npos) << what << ": " << output;
-        EXPECT_LT(usage.ru_maxrss, PeakMemoryLimitKilobytes) << what;
+        // web holds the page's files and the issue's others, to name them by their content.
+        EXPECT_LT(usage.ru_maxrss, std::string(command) == "web" ? WebPeakMemoryLimitKilobytes : PeakMemoryLimitKilobytes)
+            << what;
         EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.Path("out")))) << what;
       }
     }
@@ -354,7 +358,7 @@ TEST(ZarphIssueSafety, IssueFilesThatAreLinksAreReadOnlyWhenLinksAreFollowed) {
         if (follow) {
           EXPECT_EQ(run.ExitCode, 0) << what << ": " << run.Output;
           if (std::string(command) == "web") {
-            EXPECT_EQ(ReadWholeFile(out + "/issue/" + file), ReadWholeFile(moved)) << what;
+            EXPECT_EQ(ReadWholeFile(PublishedIssueFile(out, file)), ReadWholeFile(moved)) << what;
           }
         } else {
           EXPECT_EQ(run.ExitCode, 1) << what << ": " << run.Output;
@@ -579,9 +583,17 @@ TEST(ZarphIssueSafety, ATinyModuleMakesNoMoreMusicThanAMagazineNeeds) {
             << what;
       }
       if (std::string(command) == "web") {
-        const auto stems = std::distance(fs::directory_iterator(out + "/music", missing), fs::directory_iterator());
+        // At most the stems kept, each in pieces of at most the seconds kept, and nothing else.
+        const auto files = std::distance(fs::directory_iterator(out + "/music", missing), fs::directory_iterator());
         EXPECT_FALSE(missing) << what;
-        EXPECT_LE(stems, KeptMusic.Channels) << what;
+        const std::vector<std::vector<std::string>> stems = PublishedStems(out);
+        EXPECT_LE(stems.size(), size_t(KeptMusic.Channels)) << what;
+        size_t pieces = 0;
+        for (const auto& stem : stems) {
+          EXPECT_LE(stem.size(), size_t((KeptMusic.Seconds + StemPieceSeconds - 1) / StemPieceSeconds)) << what;
+          pieces += stem.size();
+        }
+        EXPECT_EQ(size_t(files), pieces) << what;
       }
     }
   }

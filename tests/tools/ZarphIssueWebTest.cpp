@@ -14,12 +14,14 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "music/ModulePlayer.h"
 #include "shell/Shell.h"
 #include "issuelib/IssueWeb.h"
 #include "support/IssueTool.h"
+#include "support/PublishedSite.h"
 #include "support/ScratchFolder.h"
 #include "support/TestFiles.h"
 #include "support/TrackerModules.h"
@@ -85,6 +87,18 @@ Decoded Decode(const std::string& path) {
   return out;
 }
 
+// A stem's pieces decoded and put end to end, as the page plays them.
+Decoded DecodeStem(const std::vector<std::string>& pieces) {
+  Decoded whole;
+  for (const std::string& piece : pieces) {
+    const Decoded part = Decode(piece);
+    whole.Rate = part.Rate;
+    whole.Channels = part.Channels;
+    whole.Samples.insert(whole.Samples.end(), part.Samples.begin(), part.Samples.end());
+  }
+  return whole;
+}
+
 // The program's player, from the start, with only `channels` at full volume (all of them when
 // empty), `frames` frames of interleaved stereo.
 std::vector<int16_t> PlayerRendering(const std::string& module, size_t frames, std::vector<int> channels = {}) {
@@ -132,26 +146,42 @@ TEST(ZarphIssueWeb, PublishesThePageTheIssueAndAManifestOfThem) {
   const ToolRun run = scratch.Web(out);
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   EXPECT_EQ(run.Output, "");
+  // The page's files, which name no others here, as they are: index.html by its own name, the
+  // rest by their content.
   for (const char* name : PageFiles) {
-    EXPECT_EQ(ReadWholeFile(out + "/" + name), ReadWholeFile(scratch.Path("page/") + name)) << name;
+    const std::string published = std::string(name) == "index.html" ? out + "/index.html" : ContentNamed(out, name);
+    EXPECT_EQ(ReadWholeFile(published), ReadWholeFile(scratch.Path("page/") + name)) << name;
   }
+  const std::string manifest = PublishedManifest(out);
+  std::string files;
   for (const char* name : SampleFiles) {
-    EXPECT_TRUE(ReadWholeFile(out + "/issue/" + name) == ReadWholeFile(scratch.Path("issue/") + name)) << name;
+    const std::string published = PublishedIssueFile(out, name);
+    EXPECT_TRUE(ReadWholeFile(published) == ReadWholeFile(scratch.Path("issue/") + name)) << name;
+    files += std::string(files.empty() ? "" : ",\n") + "    {\"name\": \"" + name + "\", \"path\": \"" +
+             published.substr(out.size() + 1) + "\", \"bytes\": " + std::to_string(fs::file_size(published)) + "}";
   }
-  const std::string manifest = ReadWholeFile(out + "/issue.json");
   const double loopStart = ManifestNumber(manifest, "loopStart"), loopEnd = ManifestNumber(manifest, "loopEnd");
   EXPECT_GT(loopEnd, loopStart);
+  // Every stem in pieces of 10 s, the last one shorter.
+  const std::vector<std::vector<std::string>> stems = PublishedStems(out);
+  ASSERT_EQ(stems.size(), 4u);
+  std::string lists;
+  for (const auto& pieces : stems) {
+    EXPECT_EQ(pieces.size(), size_t(std::ceil(loopEnd / 10)));
+    lists += std::string(lists.empty() ? "" : ",\n") + "      [";
+    for (size_t i = 0; i < pieces.size(); ++i) lists += (i == 0 ? "\"" : ", \"") + pieces[i].substr(out.size() + 1) + "\"";
+    lists += "]";
+  }
   std::ostringstream expected;
   expected << "{\n"
-           << "  \"files\": [\"ZARPH.TDF\", \"ZARPH.ADF\", \"ZARPH.VDF\", \"ZARPH.001\", \"ZARPH.002\", \"ZARPH.003\", "
-              "\"ZARPH.TTL\"],\n"
+           << "  \"files\": [\n" << files << "\n  ],\n"
            << "  \"music\": {\n"
            << "    \"module\": \"ZARPH.003\",\n"
            << "    \"moduleBytes\": " << fs::file_size(scratch.Path("issue/ZARPH.003")) << ",\n"
            << "    \"loaded\": true,\n"
            << "    \"rate\": 10000,\n"
-           << "    \"stems\": [\"music/channel-1.ogg\", \"music/channel-2.ogg\", \"music/channel-3.ogg\", "
-              "\"music/channel-4.ogg\"],\n"
+           << "    \"pieceFrames\": 100000,\n"
+           << "    \"stems\": [\n" << lists << "\n    ],\n"
            << "    \"loopStart\": " << loopStart << ",\n"
            << "    \"loopEnd\": " << loopEnd << "\n"
            << "  }\n"
@@ -159,8 +189,80 @@ TEST(ZarphIssueWeb, PublishesThePageTheIssueAndAManifestOfThem) {
   EXPECT_EQ(manifest, expected.str());
   std::vector<std::string> published;
   for (const auto& entry : fs::recursive_directory_iterator(out)) published.push_back(fs::relative(entry.path(), out));
-  EXPECT_EQ(published.size(), std::size(PageFiles) + 1 + 1 + 2 + 7 + 4)
-      << "the page, the text edition, the manifest, two folders, the issue and the stems";
+  EXPECT_EQ(published.size(), std::size(PageFiles) + 1 + 1 + 2 + 7 + 4 * stems[0].size())
+      << "the page, the text edition, the manifest, two folders, the issue and the stems' pieces";
+}
+
+// What a published index.html names, and what those name in turn: the entry module, the
+// module it imports, the program and the manifest, as published.
+struct PageNames {
+  std::string Entry, Imported, Program, Manifest, Tdf;
+  bool operator==(const PageNames&) const = default;
+};
+
+PageNames NamesIn(const std::string& site) {
+  PageNames names;
+  std::smatch match;
+  const std::string index = ReadWholeFile(site + "/index.html");
+  if (std::regex_search(index, match, std::regex(R"('(zarph\.[0-9a-f]{12}\.js)')"))) names.Entry = match[1];
+  if (std::regex_search(index, match, std::regex(R"('(zarph\.[0-9a-f]{12}\.wasm)')"))) names.Program = match[1];
+  if (std::regex_search(index, match, std::regex(R"('(issue\.[0-9a-f]{12}\.json)')"))) names.Manifest = match[1];
+  const std::string entry = ReadWholeFile(site + "/" + names.Entry);
+  if (std::regex_search(entry, match, std::regex(R"('\./(zarph-audio\.[0-9a-f]{12}\.js)')"))) names.Imported = match[1];
+  names.Tdf = PublishedIssueFile(site, "ZARPH.TDF").substr(site.size() + 1);
+  return names;
+}
+
+// Published again after a change, a file that changed is a new name, and so is every file that
+// names it (index.html names the entry, the program and the manifest; the entry its imports); what did not change keeps its name, so that a browser that has it need not fetch it
+// again, and none ever takes an old file for a new one.
+TEST(ZarphIssueWeb, NamesEveryFileButTheIndexByItsContent) {
+  Scratch scratch;
+  // No music: the stems' names are not what this is about, and their dither differs a run to
+  // the next.
+  fs::resize_file(scratch.Path("issue/ZARPH.003"), 100);
+  const auto page = [&](const std::string& name, const std::string& text) {
+    std::ofstream(scratch.Path("page/") + name, std::ios::binary) << text;
+  };
+  page("index.html", "<script>const names = { entry: 'zarph.js', program: 'zarph.wasm', manifest: 'issue.json' };</script>\n");
+  page("zarph.js", "import { Audio } from './zarph-audio.js';\n");
+  page("zarph-audio.js", "export class Audio {}\n");
+  ASSERT_EQ(scratch.Web(scratch.Path("before")).ExitCode, 0);
+  const PageNames before = NamesIn(scratch.Path("before"));
+  for (const std::string* name : {&before.Entry, &before.Imported, &before.Program, &before.Manifest, &before.Tdf}) {
+    ASSERT_FALSE(name->empty());
+    EXPECT_TRUE(fs::is_regular_file(scratch.Path("before/") + *name)) << *name;
+  }
+  EXPECT_EQ(ReadWholeFile(scratch.Path("before/") + before.Imported), "export class Audio {}\n");
+
+  const struct {
+    const char* What;
+    std::function<void()> Change;
+    bool Entry, Imported, Program, Manifest, Tdf;  // which names change
+  } cases[] = {
+      {"nothing", [] {}, false, false, false, false, false},
+      {"a module the entry imports", [&] { page("zarph-audio.js", "export class Audio { louder() {} }\n"); },
+       true, true, false, false, false},
+      {"the program", [&] { page("zarph.wasm", "another program\n"); }, false, false, true, false, false},
+      {"an issue's file", [&] { fs::resize_file(scratch.Path("issue/ZARPH.TDF"), fs::file_size(scratch.Path("issue/ZARPH.TDF")) - 1); },
+       false, false, false, true, true},
+  };
+  // Each change on top of the ones before, against the publication before it.
+  PageNames previous = before;
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    c.Change();
+    const std::string out = scratch.Path("after-" + std::to_string(++run));
+    ASSERT_EQ(scratch.Web(out).ExitCode, 0);
+    const PageNames after = NamesIn(out);
+    EXPECT_EQ(after.Entry != previous.Entry, c.Entry) << after.Entry;
+    EXPECT_EQ(after.Imported != previous.Imported, c.Imported) << after.Imported;
+    EXPECT_EQ(after.Program != previous.Program, c.Program) << after.Program;
+    EXPECT_EQ(after.Manifest != previous.Manifest, c.Manifest) << after.Manifest;
+    EXPECT_EQ(after.Tdf != previous.Tdf, c.Tdf) << after.Tdf;
+    previous = after;
+  }
 }
 
 // The stems, decoded, played as the page plays them for three passes of the song, against the
@@ -170,15 +272,18 @@ TEST(ZarphIssueWeb, TheDecodedStemsPlayAsTheProgramsPlayer) {
   Scratch scratch;
   const std::string out = scratch.Path("site");
   ASSERT_EQ(scratch.Web(out).ExitCode, 0);
-  const std::string manifest = ReadWholeFile(out + "/issue.json");
+  const std::string manifest = PublishedManifest(out);
   const size_t loopStart = size_t(std::lround(ManifestNumber(manifest, "loopStart") * MusicRate));
   const size_t loopEnd = size_t(std::lround(ManifestNumber(manifest, "loopEnd") * MusicRate));
   const std::string module = ReadWholeFile(scratch.Path("issue/ZARPH.003"));
   ASSERT_GT(loopEnd, loopStart);
 
+  // Each stem's pieces end to end: the comparison below hears any seam between them.
   std::vector<Decoded> stems;
+  const std::vector<std::vector<std::string>> pieces = PublishedStems(out);
+  ASSERT_EQ(pieces.size(), 4u);
   for (int channel = 1; channel <= 4; ++channel) {
-    stems.push_back(Decode(out + "/music/channel-" + std::to_string(channel) + ".ogg"));
+    stems.push_back(DecodeStem(pieces[size_t(channel - 1)]));
     EXPECT_EQ(stems.back().Rate, MusicRate);
     EXPECT_EQ(stems.back().Channels, 2);
     ASSERT_EQ(stems.back().Frames(), loopEnd) << "channel " << channel << ": every frame, none added or lost";
@@ -266,12 +371,12 @@ TEST(ZarphIssueWeb, AModuleThePlayerRefusesIsPublishedWithoutMusic) {
   const ToolRun run = scratch.Web(out);
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
   EXPECT_NE(run.Output.find("warning: ZARPH.003: not a module the music player can load"), std::string::npos) << run.Output;
-  const std::string manifest = ReadWholeFile(out + "/issue.json");
-  EXPECT_NE(manifest.find("\"moduleBytes\": 100,\n    \"loaded\": false,\n    \"rate\": 10000,\n    \"stems\": [],\n"
-                          "    \"loopStart\": 0,\n    \"loopEnd\": 0\n"),
+  const std::string manifest = PublishedManifest(out);
+  EXPECT_NE(manifest.find("\"moduleBytes\": 100,\n    \"loaded\": false,\n    \"rate\": 10000,\n    \"pieceFrames\": 0,\n"
+                          "    \"stems\": [],\n    \"loopStart\": 0,\n    \"loopEnd\": 0\n"),
             std::string::npos)
       << manifest;
-  EXPECT_EQ(ReadWholeFile(out + "/issue/ZARPH.003"), ReadWholeFile(scratch.Path("issue/ZARPH.003")));
+  EXPECT_EQ(ReadWholeFile(PublishedIssueFile(out, "ZARPH.003")), ReadWholeFile(scratch.Path("issue/ZARPH.003")));
   EXPECT_TRUE(fs::is_empty(out + "/music"));
 }
 
@@ -284,13 +389,14 @@ TEST(ZarphIssueWeb, NamesTheIssuesFilesAsTheyAreWrittenInEitherCase) {
   }
   const std::string out = scratch.Path("site");
   ASSERT_EQ(scratch.Web(out).ExitCode, 0);
-  const std::string manifest = ReadWholeFile(out + "/issue.json");
-  EXPECT_NE(manifest.find("\"files\": [\"zarph.tdf\", \"zarph.adf\", \"zarph.vdf\", \"zarph.001\", \"zarph.002\", "
-                          "\"zarph.003\", \"zarph.ttl\"]"),
-            std::string::npos)
-      << manifest;
+  const std::string manifest = PublishedManifest(out);
+  for (const char* name : SampleFiles) {
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return char(std::tolower(c)); });
+    EXPECT_TRUE(fs::is_regular_file(PublishedIssueFile(out, lower))) << lower << " in\n" << manifest;
+  }
   EXPECT_NE(manifest.find("\"module\": \"zarph.003\""), std::string::npos) << manifest;
-  EXPECT_TRUE(fs::is_regular_file(out + "/issue/zarph.vdf"));
+  EXPECT_FALSE(ContentNamed(out + "/issue", "zarph.vdf").empty());
   // Published again over its own output, whatever the case of the names in it.
   EXPECT_EQ(scratch.Web(out).ExitCode, 0);
 }
@@ -316,7 +422,7 @@ TEST(ZarphIssueWeb, FindsThePageBesideTheProgramOrWhereItIsInstalled) {
   EXPECT_EQ(ReadWholeFile(scratch.Path("one/index.html")), built + "\n");
   fs::remove_all(built);
   ASSERT_EQ(publish(scratch.Path("two")).ExitCode, 0);
-  EXPECT_EQ(ReadWholeFile(scratch.Path("two/zarph.wasm")), installed + "\n");
+  EXPECT_EQ(ReadWholeFile(ContentNamed(scratch.Path("two"), "zarph.wasm")), installed + "\n");
   fs::remove_all(installed);
   const ToolRun none = publish(scratch.Path("three"));
   EXPECT_EQ(none.ExitCode, 1);
@@ -353,14 +459,12 @@ TEST(ZarphIssueWeb, MusicBeyondWhatIsKeptIsCutThereWithAWarningNamingTheBound) {
     const ToolRun run = scratch.Web(out);
     ASSERT_EQ(run.ExitCode, 0) << run.Output;
     EXPECT_NE(run.Output.find(c.Warning), std::string::npos) << run.Output;
-    const std::string manifest = ReadWholeFile(out + "/issue.json");
+    const std::string manifest = PublishedManifest(out);
     EXPECT_DOUBLE_EQ(ManifestNumber(manifest, "loopEnd"), c.LoopEnd) << manifest;
-    int stems = 0;
-    for (; fs::exists(out + "/music/channel-" + std::to_string(stems + 1) + ".ogg"); ++stems) {
-    }
-    EXPECT_EQ(stems, c.Stems);
-    // The last stem, decoded: no longer than the loop, however long the song.
-    const Decoded last = Decode(out + "/music/channel-" + std::to_string(c.Stems) + ".ogg");
+    const std::vector<std::vector<std::string>> stems = PublishedStems(out);
+    ASSERT_EQ(stems.size(), size_t(c.Stems));
+    // The last stem, its pieces decoded: no longer than the loop, however long the song.
+    const Decoded last = DecodeStem(stems.back());
     EXPECT_EQ(last.Frames(), size_t(std::lround(c.LoopEnd * MusicRate)));
   }
 }

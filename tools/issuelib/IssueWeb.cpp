@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <span>
+#include <utility>
 #include <string_view>
 
 #include <strings.h>
@@ -27,10 +29,60 @@ constexpr const char* ManifestName = "issue.json";
 constexpr const char* IssueFolder = "issue";
 constexpr const char* MusicFolder = "music";
 constexpr std::string_view StemPrefix = "channel-", StemExtension = ".ogg";
+// The one file published under its own name: the address a reader opens, which names the rest.
+constexpr std::string_view FixedName = "index.html";
 
 // The page's code is a few hundred kilobytes; a file far larger is not the page's.
 constexpr int64_t MaxPageFileBytes = int64_t{64} * 1024 * 1024;
-constexpr size_t CopyPieceBytes = 64 * 1024;  // a large archive is copied a piece at a time
+
+// Every other file is published under a name that carries a hash of its bytes
+// (zarph.0123456789ab.wasm), so that a browser's cache, whatever a server says of it, never
+// gives an old file for a new issue: a file that changes is a new name. FNV-1a's 64 bits, of
+// which the name keeps 48: an accidental match between two versions of a file is out of reach.
+constexpr uint64_t HashBasis = 0xcbf29ce484222325ull, HashPrime = 0x100000001b3ull;
+constexpr size_t HashDigits = 12;
+
+std::string ContentHash(std::string_view bytes) {
+  uint64_t hash = HashBasis;
+  for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * HashPrime;
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+  return std::string(digits, HashDigits);
+}
+
+// `name` with `hash` before its extension: "zarph.js" to "zarph.HASH.js".
+std::string ContentName(std::string_view name, const std::string& hash) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::string(name) + "." + hash;
+  return std::string(name.substr(0, dot)) + "." + hash + std::string(name.substr(dot));
+}
+
+// Whether `name` is `plain` published under a content name, in either case when told.
+bool IsContentName(const std::string& name, std::string_view plain, bool anyCase = false) {
+  if (name.size() != plain.size() + HashDigits + 1) return false;
+  const size_t dot = plain.rfind('.') == std::string_view::npos || plain.rfind('.') == 0 ? plain.size() : plain.rfind('.');
+  auto same = [&](std::string_view a, std::string_view b) {
+    return anyCase ? a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0 : a == b;
+  };
+  const std::string_view n(name);
+  if (!same(n.substr(0, dot), plain.substr(0, dot)) || n[dot] != '.' ||
+      !same(n.substr(dot + 1 + HashDigits), plain.substr(dot))) {
+    return false;
+  }
+  const std::string_view hash = n.substr(dot + 1, HashDigits);
+  return std::all_of(hash.begin(), hash.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Whether `name` is a stem's piece: channel-N-P.HASH.ogg.
+bool IsStemPiece(const std::string& name) {
+  const size_t dash = name.rfind('-');
+  if (dash == std::string::npos || name.size() < HashDigits + 1 + StemExtension.size()) return false;
+  const std::string plain = name.substr(0, name.size() - HashDigits - 1 - StemExtension.size()) + std::string(StemExtension);
+  const std::string stem = plain.substr(0, plain.rfind('-')) + std::string(StemExtension);
+  const std::string piece = plain.substr(plain.rfind('-') + 1);
+  return IsContentName(name, plain) && NumberedName(stem, StemPrefix, StemExtension) &&
+         NumberedName(piece, "", StemExtension);
+}
 
 constexpr const char* PageAdvice =
     "the page was not built (the build makes it only where the WebAssembly toolchain is installed: "
@@ -49,27 +101,29 @@ const IssueFile IssueFiles[] = {
     {TitlesFileName.data(), TitlesBound, true},
 };
 
-std::string StemName(size_t channel) {
-  return std::string(StemPrefix) + std::to_string(channel + 1) + std::string(StemExtension);
+// A stem's piece before its hash is added: channel-1-1.ogg, both counted from 1.
+std::string StemPieceName(size_t channel, size_t piece) {
+  return std::string(StemPrefix) + std::to_string(channel + 1) + "-" + std::to_string(piece + 1) + std::string(StemExtension);
 }
 
-// The names web gives what it writes: an OUTDIR holding only these is an earlier web's.
+// The names web gives what it writes, by their content or (as an earlier web wrote them) as
+// they are: an OUTDIR holding only these is an earlier web's.
 bool WebWrites(const std::string& folder, const std::string& name, bool isFolder) {
   if (folder.empty() && isFolder) return name == IssueFolder || name == MusicFolder;
   if (folder.empty()) {
-    if (name == ManifestName || name == TextEditionName) return true;
+    if (name == ManifestName || name == TextEditionName || IsContentName(name, ManifestName)) return true;
     for (const char* page : PageFiles) {
-      if (name == page) return true;
+      if (name == page || IsContentName(name, page)) return true;
     }
     return false;
   }
   if (folder == IssueFolder) {
     for (const IssueFile& file : IssueFiles) {
-      if (strcasecmp(name.c_str(), file.Name) == 0) return true;
+      if (strcasecmp(name.c_str(), file.Name) == 0 || IsContentName(name, file.Name, true)) return true;
     }
     return false;
   }
-  return folder == MusicFolder && NumberedName(name, StemPrefix, StemExtension);
+  return folder == MusicFolder && (NumberedName(name, StemPrefix, StemExtension) || IsStemPiece(name));
 }
 
 bool Exists(const std::string& path) {
@@ -107,57 +161,37 @@ std::string JsonList(const std::vector<std::string>& items) {
   return out + "]";
 }
 
-// An input opened and checked before anything is written, copied as it is afterwards.
-struct Input {
-  std::string Published;  // its name in the output
-  std::unique_ptr<InputFile> File = std::make_unique<InputFile>();
+// A file read and checked before anything is written, and its name where it is published.
+struct Published {
+  std::string Name;       // its own name: the page's file as the page names it, the issue's as found
+  std::string Bytes;
+  std::string Path = {};  // where it is written in OUTDIR, its name by its content
 };
 
-bool Copy(Input& input, OutputFolder& out, std::string& error) {
-  std::string readError;
-  const bool written = out.WriteStreamed(input.Published, [&](const auto& put) {
-    std::string piece;
-    for (int64_t left = input.File->Size(); left > 0;) {
-      piece.resize(size_t(std::min<int64_t>(left, int64_t(CopyPieceBytes))));
-      if (!input.File->Read(piece.data(), piece.size(), readError) || !put(piece)) return false;
-      left -= int64_t(piece.size());
+// The page's text files name one another by their plain names in quotes ('./zarph-audio.js',
+// "zarph.wasm"): each such name of `renamed`, put as its published name.
+std::string Renamed(std::string text, const std::vector<std::pair<std::string, std::string>>& renamed) {
+  for (const auto& [plain, published] : renamed) {
+    for (const char* quote : {"'", "\""}) {
+      for (const char* folder : {"", "./"}) {
+        const std::string from = quote + std::string(folder) + plain + quote, to = quote + std::string(folder) + published + quote;
+        for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+      }
     }
-    return true;
-  }, error);
-  if (!readError.empty()) error = readError;
-  return written;
+  }
+  return text;
 }
 
-using FileWriter = std::function<bool(std::string_view)>;
-using FillTogether = std::function<bool(const std::vector<const FileWriter*>& files, size_t& refused)>;
+// The page's files that name others: its document and its script's modules.
+bool IsText(const std::string& name) {
+  const std::string_view n(name);
+  return n.ends_with(".js") || n.ends_with(".html");
+}
 
-// Writes the files `names` at once, each opened inside the one before it, so that `fill` gets
-// a writer for each and writes them in step. `fill` says which file refused a write, so that
-// the error is that file's own, not one of the files closed after it.
-bool WriteFilesTogether(OutputFolder& out, const std::vector<std::string>& names, const FillTogether& fill,
-                        std::string& error) {
-  std::vector<const FileWriter*> files;
-  std::vector<std::string> errors(names.size());
-  size_t refused = names.size();
-  bool filled = true;
-  std::function<bool(size_t)> open = [&](size_t next) {
-    if (next == names.size()) return filled = fill(files, refused);
-    return out.WriteStreamed(names[next], [&](const FileWriter& put) {
-      files.push_back(&put);
-      return open(next + 1);
-    }, errors[next]);
-  };
-  if (open(0)) return true;
-  // The file that refused a write, else the first that failed as it was closed; nothing when
-  // `fill` failed of itself and said why.
-  if (refused < names.size()) {
-    error = errors[refused];
-  } else if (filled) {
-    for (const std::string& why : errors) {
-      if (!why.empty()) {
-        error = why;
-        break;
-      }
+bool Names(const std::string& text, const std::string& plain) {
+  for (const char* quote : {"'", "\""}) {
+    for (const char* folder : {"", "./"}) {
+      if (text.find(quote + std::string(folder) + plain + quote) != std::string::npos) return true;
     }
   }
   return false;
@@ -172,12 +206,12 @@ struct Publisher {
   std::vector<std::string>& Warnings;
   std::string Error;
   std::string PageFolder;
-  std::vector<Input> Inputs;
-  std::vector<std::string> IssueNames;  // as written under issue/
-  std::string Module;                   // the module's bytes
-  std::string ModulePublished;
+  std::vector<Published> Page;   // in PageFiles' order
+  std::vector<Published> Issue;  // in IssueFiles' order, those found
+  const Published* Module = nullptr;
   MusicStems Music;
   std::string TextEdition;  // text.html
+  std::vector<std::vector<std::string>> StemPaths;  // each stem's pieces as published
   size_t PlanWarnings = 0;  // the music's warnings said before its stems were rendered
 
   bool FindPage() {
@@ -203,14 +237,15 @@ struct Publisher {
 
   bool OpenPage() {
     for (const char* name : PageFiles) {
-      Input input{name};
       const std::string path = PageFolder + "/" + name;
       if (!Exists(path)) {
         Error = path + ": missing; " + PageAdvice;
         return false;
       }
-      if (!input.File->Open(path, MaxPageFileBytes, "a file of the page", Error)) return false;
-      Inputs.push_back(std::move(input));
+      InputFile file;
+      Published page{name, {}};
+      if (!file.Open(path, MaxPageFileBytes, "a file of the page", Error) || !file.ReadRest(page.Bytes, Error)) return false;
+      Page.push_back(std::move(page));
     }
     return true;
   }
@@ -224,77 +259,113 @@ struct Publisher {
                 Directory + " names what is wrong)";
         return false;
       }
-      const std::string name = found.substr(found.rfind('/') + 1);
-      Input input{std::string(IssueFolder) + "/" + name};
-      if (!input.File->Open(found, Options.IssueLinks, file.Bound.MaxBytes, file.Bound.What, Error)) return false;
-      IssueNames.push_back(name);
-      if (file.Name == ModuleFileName) {
-        ModulePublished = name;
-        if (!input.File->ReadRest(Module, Error)) return false;
-        continue;  // written from the bytes read
+      InputFile input;
+      Published issue{found.substr(found.rfind('/') + 1), {}};
+      if (!input.Open(found, Options.IssueLinks, file.Bound.MaxBytes, file.Bound.What, Error) ||
+          !input.ReadRest(issue.Bytes, Error)) {
+        return false;
       }
-      Inputs.push_back(std::move(input));
+      issue.Path = std::string(IssueFolder) + "/" + ContentName(issue.Name, ContentHash(issue.Bytes));
+      Issue.push_back(std::move(issue));
+    }
+    for (const Published& file : Issue) {
+      if (strcasecmp(file.Name.c_str(), ModuleFileName.data()) == 0) Module = &file;
     }
     return true;
+  }
+
+  std::span<const uint8_t> ModuleBytes() const {
+    return {reinterpret_cast<const uint8_t*>(Module->Bytes.data()), Module->Bytes.size()};
   }
 
   // Where the song loops and how many stems it gets; the stems are rendered as they are written.
   bool MakeMusic() {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(Module.data());
-    PlanMusicStems({bytes, Module.size()}, MusicRate, Options.MaxMusicSeconds, Options.MaxMusicChannels, Music);
+    PlanMusicStems(ModuleBytes(), MusicRate, Options.MaxMusicSeconds, Options.MaxMusicChannels, Music);
     if (!Music.Loaded) {
-      Warnings.push_back(ModulePublished + ": not a module the music player can load; the page has no music, and "
+      Warnings.push_back(Module->Name + ": not a module the music player can load; the page has no music, and "
                          "its reader ends with \"Not a mod\" as the reader does elsewhere");
     }
-    for (const std::string& warning : Music.Warnings) Warnings.push_back(ModulePublished + ": " + warning);
+    for (const std::string& warning : Music.Warnings) Warnings.push_back(Module->Name + ": " + warning);
     PlanWarnings = Music.Warnings.size();
     return true;
   }
 
-  // Every stem's file open at once, each written as the encoder makes it.
+  // Each stem's pieces, written as the encoder ends them.
   bool WriteStems(OutputFolder& out) {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < size_t(Music.StemCount); ++i) names.push_back(std::string(MusicFolder) + "/" + StemName(i));
-    const auto* bytes = reinterpret_cast<const uint8_t*>(Module.data());
+    StemPaths.assign(size_t(Music.StemCount), {});
     std::string encodeError;
-    const bool written = WriteFilesTogether(out, names, [&](const std::vector<const FileWriter*>& files, size_t& refused) {
-      return RenderMusicStems({bytes, Module.size()}, Music, [&](size_t stem, std::string_view piece) {
-        if ((*files[stem])(piece)) return true;
-        refused = stem;
-        return false;
-      }, encodeError);
-    }, Error);
-    if (!encodeError.empty()) Error = ModulePublished + ": the music could not be encoded: " + encodeError;
-    for (size_t i = PlanWarnings; i < Music.Warnings.size(); ++i) Warnings.push_back(ModulePublished + ": " + Music.Warnings[i]);
+    const bool written = RenderMusicStems(ModuleBytes(), Music, [&](size_t stem, size_t piece, std::string_view file) {
+      const std::string path = std::string(MusicFolder) + "/" + ContentName(StemPieceName(stem, piece), ContentHash(file));
+      StemPaths[stem].push_back(path);
+      return out.Write(path, file, Error);
+    }, encodeError);
+    if (!encodeError.empty()) Error = Module->Name + ": the music could not be encoded: " + encodeError;
+    for (size_t i = PlanWarnings; i < Music.Warnings.size(); ++i) Warnings.push_back(Module->Name + ": " + Music.Warnings[i]);
     return written;
   }
 
   std::string Manifest() const {
-    std::vector<std::string> stems;
-    for (size_t i = 0; i < size_t(Music.StemCount); ++i) stems.push_back(std::string(MusicFolder) + "/" + StemName(i));
+    std::string files;
+    for (size_t i = 0; i < Issue.size(); ++i) {
+      files += std::string(i == 0 ? "" : ",\n") + "    {\"name\": " + JsonString(Issue[i].Name) +
+               ", \"path\": " + JsonString(Issue[i].Path) + ", \"bytes\": " + std::to_string(Issue[i].Bytes.size()) + "}";
+    }
+    std::string stems;
+    for (size_t i = 0; i < StemPaths.size(); ++i) stems += std::string(i == 0 ? "\n" : ",\n") + "      " + JsonList(StemPaths[i]);
+    if (!stems.empty()) stems += "\n    ";
     const double rate = double(MusicRate);
     const bool playing = Music.StemCount > 0;
     return "{\n"
-           "  \"files\": " + JsonList(IssueNames) + ",\n"
+           "  \"files\": [\n" + files + "\n  ],\n"
            "  \"music\": {\n"
-           "    \"module\": " + JsonString(ModulePublished) + ",\n"
-           "    \"moduleBytes\": " + std::to_string(Module.size()) + ",\n"
+           "    \"module\": " + JsonString(Module->Name) + ",\n"
+           "    \"moduleBytes\": " + std::to_string(Module->Bytes.size()) + ",\n"
            "    \"loaded\": " + (Music.Loaded ? "true" : "false") + ",\n"
            "    \"rate\": " + std::to_string(MusicRate) + ",\n"
-           "    \"stems\": " + JsonList(stems) + ",\n"
+           "    \"pieceFrames\": " + std::to_string(playing ? Music.PieceFrames : 0) + ",\n"
+           "    \"stems\": [" + stems + "],\n"
            "    \"loopStart\": " + JsonNumber(playing ? double(Music.Loop.StartFrame) / rate : 0.0) + ",\n"
            "    \"loopEnd\": " + JsonNumber(playing ? double(Music.Loop.EndFrame) / rate : 0.0) + "\n"
            "  }\n"
            "}\n";
   }
 
+  // The page's files under their content names, each naming the others by theirs: a file is
+  // named once those it names are, so that its hash covers theirs. index.html, last, keeps
+  // its name.
+  bool WritePage(OutputFolder& out, const std::string& manifest) {
+    std::vector<std::pair<std::string, std::string>> renamed = {
+        {ManifestName, ContentName(ManifestName, ContentHash(manifest))}};
+    if (!out.Write(renamed.front().second, manifest, Error)) return false;
+    std::vector<Published*> left;
+    for (Published& page : Page) left.push_back(&page);
+    while (!left.empty()) {
+      const auto ready = std::find_if(left.begin(), left.end(), [&](const Published* page) {
+        return std::none_of(left.begin(), left.end(), [&](const Published* other) {
+          return other != page && other->Name != FixedName && IsText(page->Name) && Names(page->Bytes, other->Name);
+        }) && (page->Name != FixedName || left.size() == 1);
+      });
+      if (ready == left.end()) {
+        Error = PageFolder + ": the page's files name one another in a circle (" + left.front()->Name +
+                "), and cannot be named by their content";
+        return false;
+      }
+      Published& page = **ready;
+      left.erase(ready);
+      if (IsText(page.Name)) page.Bytes = Renamed(page.Bytes, renamed);
+      page.Path = page.Name == FixedName ? page.Name : ContentName(page.Name, ContentHash(page.Bytes));
+      renamed.emplace_back(page.Name, page.Path);
+      if (!out.Write(page.Path, page.Bytes, Error)) return false;
+    }
+    return true;
+  }
+
   bool Write(OutputFolder& out) {
     if (!out.MakeFolder(IssueFolder, Error) || !out.MakeFolder(MusicFolder, Error)) return false;
-    for (Input& input : Inputs) {
-      if (!Copy(input, out, Error)) return false;
+    for (const Published& file : Issue) {
+      if (!out.Write(file.Path, file.Bytes, Error)) return false;
     }
-    if (!out.Write(std::string(IssueFolder) + "/" + ModulePublished, Module, Error) || !WriteStems(out)) return false;
-    return out.Write(TextEditionName, TextEdition, Error) && out.Write(ManifestName, Manifest(), Error);
+    return WriteStems(out) && out.Write(TextEditionName, TextEdition, Error) && WritePage(out, Manifest());
   }
 };
 

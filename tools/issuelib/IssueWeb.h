@@ -1,7 +1,10 @@
 // Publishes an issue as a folder that any static web server serves: the page that runs the
 // reader in a browser, the issue's files as they are, the music as one stem per module
-// channel (up to KeptMusic's), issue.json, the manifest the page reads first, and text.html,
-// the articles as plain HTML (issuelib/TextEdition.h; docs/FORMATS.md describes all of it).
+// channel (up to KeptMusic's) cut into pieces, issue.json, the manifest the page reads first,
+// and text.html, the articles as plain HTML (issuelib/TextEdition.h). Every file but index.html
+// and text.html is published under a name that carries a hash of its bytes, and the files that
+// name others name them so, so that no cache ever mixes two publications (docs/FORMATS.md
+// describes all of it).
 #pragma once
 
 #include <string>

@@ -23,7 +23,9 @@ constexpr float StemQuality = 0.4f;
 // clipping where the channels together are louder than 16 bits hold, which each stem alone is not.
 constexpr int StemSumTolerance = 16;
 
-constexpr size_t ChunkFrames = 4096;  // rendered and encoded a piece at a time
+constexpr size_t ChunkFrames = 4096;  // rendered and encoded a chunk at a time
+// The Ogg serial number of a stem's piece: the stem's number plus this for each piece before.
+constexpr size_t PieceSerialStride = 256;
 
 using Position = ModulePlayer::SongPosition;
 
@@ -95,10 +97,14 @@ struct StemGroups {
     return std::clamp<size_t>(budgetBytes / (after - before), 2, count + 1) - 1;
   }
 
-  // What the stem's encoder has made so far goes out at once: a stem is never held whole.
-  bool WriteOut(size_t stem) {
-    const std::string bytes = Encoders[stem].TakeBytes();
-    return bytes.empty() || Write(stem, bytes);
+  // Each piece of a stem is an Ogg stream of its own, numbered apart from every other.
+  bool BeginPiece(size_t stem, size_t piece, std::string& error) {
+    return Encoders[stem].Begin(Stems.Rate, StemQuality, int(stem + 1 + PieceSerialStride * piece), error);
+  }
+
+  // A stem's piece goes out whole as soon as it ends: a stem is never held whole.
+  bool EndPiece(size_t stem, size_t piece, std::string& error) {
+    return Encoders[stem].Finish(error) && Write(stem, piece, Encoders[stem].TakeBytes());
   }
 
   void Compare(const int32_t* sum, const int16_t* mixed, size_t frames) {
@@ -129,25 +135,39 @@ struct StemGroups {
     }
     std::vector<int16_t> mixed(ChunkFrames * 2), alone(ChunkFrames * 2);
     std::vector<int32_t> sum(ChunkFrames * 2);
-    int64_t rendered = 0;
+    const int64_t pieceFrames = Stems.PieceFrames;
+    int64_t rendered = 0, stemAt = 0;  // frames of the rendering, and of the stems
+    size_t piece = 0;
+    for (size_t stem = first; stem < end; ++stem) {
+      if (!BeginPiece(stem, piece, error)) return false;
+    }
     for (const auto& [from, to] : KeptFrames(Stems.Loop)) {
       while (rendered < to) {
         const bool kept = rendered >= from;
-        const size_t frames = size_t(std::min<int64_t>(int64_t(ChunkFrames), (kept ? to : from) - rendered));
+        if (kept && stemAt == int64_t(piece + 1) * pieceFrames) {
+          for (size_t stem = first; stem < end; ++stem) {
+            if (!EndPiece(stem, piece, error) || !BeginPiece(stem, piece + 1, error)) return false;
+          }
+          ++piece;
+        }
+        const int64_t pieceLeft = int64_t(piece + 1) * pieceFrames - stemAt;
+        const size_t frames = size_t(std::min<int64_t>({int64_t(ChunkFrames), (kept ? to : from) - rendered,
+                                                         kept ? pieceLeft : int64_t(ChunkFrames)}));
         together.Render(mixed.data(), frames, rate);
         std::fill(sum.begin(), sum.end(), 0);
         for (size_t stem = first; stem < end; ++stem) {
           solo[stem - first].Render(alone.data(), frames, rate);
           if (!kept) continue;
           for (size_t i = 0; i < frames * 2; ++i) sum[i] += alone[i];
-          if (!Encoders[stem].Add(alone.data(), frames, error) || !WriteOut(stem)) return false;
+          if (!Encoders[stem].Add(alone.data(), frames, error)) return false;
         }
         if (kept) Compare(sum.data(), mixed.data(), frames);
         rendered += int64_t(frames);
+        if (kept) stemAt += int64_t(frames);
       }
     }
     for (size_t stem = first; stem < end; ++stem) {
-      if (!Encoders[stem].Finish(error) || !WriteOut(stem)) return false;
+      if (!EndPiece(stem, piece, error)) return false;
     }
     return true;
   }
@@ -199,6 +219,7 @@ SongLoop MeasureLoop(std::span<const uint8_t> module, int rate, int64_t maxFrame
 void PlanMusicStems(std::span<const uint8_t> module, int rate, double maxSeconds, int maxChannels, MusicStems& stems) {
   stems = MusicStems{};
   stems.Rate = rate;
+  stems.PieceFrames = int64_t{StemPieceSeconds} * rate;
   ModulePlayer mix;
   if (mix.Load(module) != ModulePlayer::Loaded) return;
   stems.Loaded = true;
@@ -233,10 +254,8 @@ bool RenderMusicStems(std::span<const uint8_t> module, MusicStems& stems, const 
                       size_t stemsAtOnce) {
   const size_t count = size_t(stems.StemCount);
   if (!stems.Loaded || count == 0) return true;
+  if (stems.PieceFrames <= 0) stems.PieceFrames = int64_t{StemPieceSeconds} * stems.Rate;
   std::vector<VorbisEncoder> encoders(count);
-  for (size_t stem = 0; stem < count; ++stem) {
-    if (!encoders[stem].Begin(stems.Rate, StemQuality, int(stem) + 1, error)) return false;
-  }
   StemGroups groups{module, stems, encoders, write};
   const size_t group = stemsAtOnce > 0 ? std::min(stemsAtOnce, count) : groups.StemsAtOnce(StemPlayersBudgetBytes);
   for (size_t first = 0; first < count; first += group) {
@@ -253,9 +272,15 @@ bool RenderMusicStems(std::span<const uint8_t> module, MusicStems& stems, const 
 bool MakeMusicStems(std::span<const uint8_t> module, int rate, double maxSeconds, MusicStems& stems,
                     std::string& error, int maxChannels, size_t stemsAtOnce) {
   PlanMusicStems(module, rate, maxSeconds, maxChannels, stems);
-  stems.Stems.assign(size_t(stems.StemCount), std::string());
-  return RenderMusicStems(module, stems, [&](size_t stem, std::string_view bytes) {
-    stems.Stems[stem] += bytes;
+  stems.Stems.assign(size_t(stems.StemCount), {});
+  return RenderMusicStems(module, stems, [&](size_t stem, size_t piece, std::string_view file) {
+    stems.Stems[stem].resize(std::max(stems.Stems[stem].size(), piece + 1));
+    stems.Stems[stem][piece] = file;
     return true;
   }, error, stemsAtOnce);
+}
+
+size_t StemPieceCount(const MusicStems& stems) {
+  if (stems.StemCount <= 0 || stems.PieceFrames <= 0 || stems.Loop.EndFrame <= 0) return 0;
+  return size_t((stems.Loop.EndFrame + stems.PieceFrames - 1) / stems.PieceFrames);
 }

@@ -1,10 +1,12 @@
 // The music of the published page: the module rendered by the reader's own player at
 // the program's rate, one stereo stem per module channel (that channel alone at full volume,
-// every other at 0; the channels past KeptMusic's share the last), encoded as Ogg Vorbis. A page that plays every stem from 0 to the loop's
-// end once and then loops from the loop's start to its end sounds as the player does: each
-// stem holds the song up to its restart point as the first pass plays it, and then the loop
-// as the second pass plays it, whose end leads into the third pass as its start follows the
-// first, so that the page's every wrap is seamless.
+// every other at 0; the channels past KeptMusic's share the last), encoded as Ogg Vorbis and
+// cut into pieces of StemPieceSeconds, each an Ogg Vorbis file of its own, so that a browser
+// decodes a piece shortly before it plays and never holds a long song's stems whole. A page that
+// plays every stem from 0 to the loop's end once and then loops from the loop's start to its
+// end sounds as the player does: each stem holds the song up to its restart point as the first
+// pass plays it, and then the loop as the second pass plays it, whose end leads into the third
+// pass as its start follows the first, so that the page's every wrap is seamless.
 #pragma once
 
 #include <cstdint>
@@ -39,13 +41,21 @@ struct StemSumDifference {
   double Rms = 0.0;
 };
 
+// The length of a stem's pieces: a piece decoded at the program's rate takes 0.8 MB in a
+// browser (two channels of 32-bit samples), so a page that holds two pieces of each of 32 stems
+// stays within some 50 MB; each piece carries the codec's headers again (about 4 KB), a tenth
+// of a piece's bytes at this length.
+inline constexpr int StemPieceSeconds = 10;
+
 struct MusicStems {
   bool Loaded = false;  // false: the player refuses the module, and there are no stems
   int Rate = 0;
+  int64_t PieceFrames = 0;  // the frames of every piece of a stem but its last: StemPieceSeconds
   SongLoop Loop;
   int ModuleChannels = 0;  // the channels the module mixes
   int StemCount = 0;       // a stem a channel, up to the most kept; 0 for an empty song
-  std::vector<std::string> Stems;  // with MakeMusicStems: one Ogg Vorbis file per stem, channel 1 first
+  // With MakeMusicStems: each stem's pieces, one Ogg Vorbis file each, channel 1 first.
+  std::vector<std::vector<std::string>> Stems;
   StemSumDifference Difference;
   std::vector<std::string> Warnings;  // what the page plays otherwise than the player
 };
@@ -55,8 +65,12 @@ struct MusicStems {
 // the last stem's on together in that stem. Nothing is encoded yet.
 void PlanMusicStems(std::span<const uint8_t> module, int rate, double maxSeconds, int maxChannels, MusicStems& stems);
 
-// Takes a piece of stem `stem`'s file (counted from 0); false when it cannot be written.
-using StemWriter = std::function<bool(size_t stem, std::string_view bytes)>;
+// The number of pieces each stem is cut into.
+size_t StemPieceCount(const MusicStems& stems);
+
+// Takes piece `piece` of stem `stem` (both counted from 0), a whole Ogg Vorbis file; false when
+// it cannot be written.
+using StemWriter = std::function<bool(size_t stem, size_t piece, std::string_view file)>;
 
 // The most the players of the stems hold at once: a player holds the module's samples decoded,
 // and a stem needs a player of its own, so a module whose samples are large is made a group of
@@ -64,13 +78,13 @@ using StemWriter = std::function<bool(size_t stem, std::string_view bytes)>;
 inline constexpr size_t StemPlayersBudgetBytes = size_t{256} * 1024 * 1024;
 
 // Renders and encodes the stems PlanMusicStems planned, `stemsAtOnce` in step (0: as many as
-// StemPlayersBudgetBytes holds), and hands every stem's bytes to `write` as they are encoded,
+// StemPlayersBudgetBytes holds), and hands every stem's pieces to `write` as each is encoded,
 // so that no stem is ever held whole. False with `error` when the encoder fails, or with
 // `error` empty when `write` refused.
 bool RenderMusicStems(std::span<const uint8_t> module, MusicStems& stems, const StemWriter& write, std::string& error,
                       size_t stemsAtOnce = 0);
 
-// Both, each stem's whole file kept in `stems.Stems`. False with `error` when the encoder
+// Both, each stem's pieces kept in `stems.Stems`. False with `error` when the encoder
 // fails; a module that the player refuses is no failure.
 bool MakeMusicStems(std::span<const uint8_t> module, int rate, double maxSeconds, MusicStems& stems,
                     std::string& error, int maxChannels = KeptMusic.Channels, size_t stemsAtOnce = 0);

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <tuple>
@@ -14,6 +15,7 @@
 #include "issuelib/PngFiles.h"
 #include "support/MenuTour.h"
 #include "support/Process.h"
+#include "support/PublishedSite.h"
 #include "support/RunZarph.h"
 #include "support/TestFiles.h"
 #include "support/WebPage.h"
@@ -41,6 +43,13 @@ std::string UrlEncoded(const std::string& text) {
   return encoded;
 }
 
+// A number as the page writes it: 12,345.
+std::string ThousandsOf(uintmax_t number) {
+  std::string digits = std::to_string(number);
+  for (int at = int(digits.size()) - 3; at > 0; at -= 3) digits.insert(size_t(at), ",");
+  return digits;
+}
+
 // A copy of the sample issue, the page published from it, and a server for the page.
 class PublishedIssue {
  public:
@@ -63,6 +72,14 @@ class PublishedIssue {
     return true;
   }
   std::string PageUrl(const std::string& fragment) const { return server_->Url("index.html#" + fragment); }
+  std::string Site() const { return issue_.Directory() + "/site"; }
+  // The site served again, as `served` says; false when the server did not start.
+  bool Serve(const ServedAs& served) {
+    server_ = std::make_unique<LoopbackServer>(Site(), served);
+    return server_->Port() != 0;
+  }
+  // The address of `path` on the server, as served.
+  std::string Url(const std::string& path) const { return server_->Url(path); }
 
  private:
   ScratchIssue issue_;
@@ -346,6 +363,105 @@ TEST_P(BrowserPageTest, AKeyScriptOfFortyKilobytesRunsAsOnTheHeadlessHost) {
   bool found = false;
   EXPECT_EQ(PreText(document, "zarph-dump", found), headless.Dump);
   EXPECT_TRUE(found);
+}
+
+// ---- Real servers and real networks.
+
+// The lines of the server's log of requests that ask for a stem's piece.
+size_t StemRequests(const std::string& log) {
+  size_t count = 0;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) count += line.find("/music/channel-") != std::string::npos;
+  return count;
+}
+
+TEST_P(BrowserPageTest, TheMusicIsFetchedOnlyWhenTheReaderChoosesSound) {
+  const struct {
+    const char* What;
+    const char* Keys;
+    bool Fetched;
+  } cases[] = {
+      {"No sound", "j +5000 <Right> <Enter> +1000", false},
+      {"the system's output", "a +5000 <Right> <Enter> +1000", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string log = published_.Issue().Directory() + "/requests.txt";
+    std::filesystem::remove(log);
+    ASSERT_TRUE(published_.Serve({.Prefix = "/", .RequestLog = log}));
+    const std::string document = DocumentAt(published_.Url("index.html#keys=" + UrlEncoded(c.Keys) + "&dump"));
+    bool found = false;
+    PreText(document, "zarph-dump", found);
+    ASSERT_TRUE(found) << document.substr(0, 2000);
+    const std::string requests = ReadWholeFile(log);
+    EXPECT_NE(requests.find("/issue/ZARPH."), std::string::npos) << requests;
+    if (c.Fetched) {
+      EXPECT_GE(StemRequests(requests), 4u) << "the first piece of each of the four stems\n" << requests;
+    } else {
+      EXPECT_EQ(StemRequests(requests), 0u) << requests;
+    }
+  }
+}
+
+// A host that gives the folder's page at its name without the trailing slash: the page asks for
+// its files inside the folder, not beside it, and runs as it does at its own address.
+TEST_P(BrowserPageTest, ServedAtTheFoldersNameWithoutItsSlashThePageFindsItsFiles) {
+  const std::string log = published_.Issue().Directory() + "/requests.txt";
+  ASSERT_TRUE(published_.Serve({.Prefix = "/magazines/zarph", .RequestLog = log}));
+  const std::string keys = "j +5000 <Right> <Enter> +1000";
+  const ZarphRun headless = published_.Issue().Run({"--keys", keys});
+  const std::string document = DocumentAt(published_.Url("magazines/zarph#keys=" + UrlEncoded(keys) + "&dump"));
+  bool found = false;
+  EXPECT_EQ(PreText(document, "zarph-dump", found), headless.Dump);
+  EXPECT_TRUE(found) << document.substr(0, 2000);
+  std::istringstream requests(ReadWholeFile(log));
+  for (std::string line; std::getline(requests, line);) {
+    if (line != "/magazines/zarph" && line.rfind("/magazines/zarph/", 0) != 0 && line != "/favicon.ico") {
+      ADD_FAILURE() << "asked for " << line << ", outside the page's folder";
+    }
+  }
+}
+
+// A file the server does not give, or gives cut short, is named on the page with what went
+// wrong; the program, missing it, says so as the other hosts do.
+TEST_P(BrowserPageTest, AFileThatDoesNotArriveIsNamedOnThePage) {
+  const std::string site = published_.Site();
+  const struct {
+    const char* What;
+    std::function<std::string()> Break;  // breaks the site, gives what the page must say
+  } cases[] = {
+      {"an issue's file missing", [&] {
+         const std::string intro = PublishedIssueFile(site, "ZARPH.001");
+         std::filesystem::remove(intro);
+         return intro.substr(site.size() + 1) + " could not be loaded: 404";
+       }},
+      {"an issue's file cut short", [&] {
+         const std::string archive = PublishedIssueFile(site, "ZARPH.TDF");
+         const auto size = std::filesystem::file_size(archive);
+         std::filesystem::resize_file(archive, 1000);
+         return archive.substr(site.size() + 1) + " is damaged: 1,000 bytes arrived, not the " +
+                ThousandsOf(size) + " published";
+       }},
+      {"the program missing", [&] {
+         const std::string program = ContentNamed(site, "zarph.wasm");
+         std::filesystem::remove(program);
+         return program.substr(site.size() + 1) + " could not be loaded: 404";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::string error;
+    ASSERT_TRUE(published_.Publish(error)) << error;
+    const std::string said = c.Break();
+    const std::string document = PageDocument("j +5000 ");
+    EXPECT_NE(document.find(said), std::string::npos) << said << "\n" << document.substr(0, 3000);
+  }
+}
+
+TEST_P(BrowserPageTest, OpenedAsAFileThePageSaysToServeIt) {
+  const std::string document = DocumentAt("file://" + published_.Site() + "/index.html");
+  EXPECT_NE(document.find("The reader cannot start from a file"), std::string::npos) << document.substr(0, 2000);
+  EXPECT_NE(document.find("python3 -m http.server"), std::string::npos);
 }
 
 }  // namespace

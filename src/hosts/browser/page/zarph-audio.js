@@ -1,9 +1,14 @@
 // The page's sound: the issue's music as zarph-issue web publishes it (issue.json's "music":
-// one stem per module channel), every stem started at one time and looped as the program's
-// player loops, each stem's gain following the program's channel volumes; and the PC
-// speaker's square wave. Browsers start sound only from a user's gesture, so nothing sounds
-// before unlock(), which the page calls in its key handler. Failures never throw: whatever
-// cannot play is silent, with one console.warn saying why.
+// one stem per module channel, each cut into pieces of `pieceFrames` that decode alone), every
+// stem started at one time and looped as the program's player loops, each stem's gain
+// following the program's channel volumes; and the PC speaker's square wave. Browsers start
+// sound only from a user's gesture, so nothing sounds before unlock(), which the page calls in
+// its key handler. Failures never throw: whatever cannot play is silent, with one console.warn
+// saying why.
+//
+// The music is fetched only once the program starts it, a few pieces ahead of where it plays,
+// and a piece is decoded shortly before it is due and let go once played: the tab holds a few
+// pieces of each stem, however long the song and however many its channels.
 
 const FullVolume = 255; // the program's volume scale: 255 plays a channel as the module wrote it
 const VolumeChannels = 4; // the program sets channels 1..4; further stems stay at full gain
@@ -11,41 +16,36 @@ const SpeakerGain = 6000 / 32768; // the program's own speaker wave, of 16-bit f
 // The stems are all scheduled for one time a little ahead of the clock, so that each starts
 // on the same sample however long scheduling them takes.
 const StartLead = 0.05;
-
+// How far ahead of where the music plays its pieces are fetched and decoded, in seconds: a
+// decoded piece waits at most this long before it sounds. Fetching runs further ahead, so that
+// a slow link that just keeps up with the music never leaves a gap.
+const DecodeAheadSeconds = 3;
+const FetchAheadSeconds = 20;
+// How often the page looks ahead while the music plays, in milliseconds.
+const LookAheadMs = 1000;
 export class ZarphAudio {
   // music: issue.json's "music", or null; baseUrl ends with '/'. context: an AudioContext (or
-  // OfflineAudioContext) to use instead of one made by unlock(), for tests.
-  constructor(baseUrl, music, context = null) {
+  // OfflineAudioContext) to use instead of one made by unlock(), for tests. status: where the
+  // wait for the music's first pieces is shown (the page's StatusLine), or null.
+  constructor(baseUrl, music, context = null, status = null) {
     this._base = baseUrl;
-    this._music = music && music.loaded && Array.isArray(music.stems) && music.stems.length > 0 ? music : null;
+    this._music = music && music.loaded && Array.isArray(music.stems) && music.stems.length > 0 &&
+      music.stems.every((pieces) => Array.isArray(pieces) && pieces.length > 0) && music.pieceFrames > 0 ? music : null;
     this._context = context;
+    this._status = status;
     this._volumes = new Array(VolumeChannels).fill(FullVolume);
-    this._fetches = null; // per stem: a promise of its bytes, or of the error that stopped them
-    this._buffers = null; // a promise of the decoded stems, null for one that failed
     this._gains = [];
-    this._sources = [];
+    this._plan = null; // the stretches of pieces due next, with their bytes, buffers and sources
+    this._pool = []; // the page's own buffers of a piece each, free to be filled again
+    this._owned = new Set(); // those in use
+    this._codecs = undefined; // whether WebCodecs decode the pieces: not known until tried
+    this._timer = null;
     this._playing = false;
     this._generation = 0; // a stop() makes a start still decoding start nothing
     this._speaker = null;
     this._speakerGain = null;
     this._warned = new Set();
     this.startTime = null; // the context time the stems started at
-  }
-
-  prefetch() {
-    if (this._fetches || !this._music) return;
-    try {
-      this._fetches = this._music.stems.map((stem) =>
-        fetch(this._base + stem)
-          .then((response) => {
-            if (!response.ok) throw new Error(`HTTP ${response.status}`);
-            return response.arrayBuffer();
-          })
-          .catch((error) => new Error(error.message)),
-      );
-    } catch (error) {
-      this._fetches = this._music.stems.map(() => Promise.resolve(new Error(error.message)));
-    }
   }
 
   unlock() {
@@ -86,6 +86,8 @@ export class ZarphAudio {
     }
   }
 
+  // Starts the stems from their beginning; the promise resolves once the first pieces are
+  // scheduled (startTime says when they sound), or the music gave up.
   start() {
     try {
       if (!this._music) return Promise.resolve();
@@ -96,25 +98,171 @@ export class ZarphAudio {
       this._playing = true;
       this._wake();
       const generation = ++this._generation;
-      this.prefetch();
-      this._buffers ||= Promise.all(
-        this._fetches.map((fetched, stem) =>
-          fetched
-            .then((bytes) => (bytes instanceof Error ? Promise.reject(bytes) : context.decodeAudioData(bytes)))
-            .catch((error) => {
-              this._warn(`${this._music.stems[stem]}: ${error.message}; that channel is silent`);
-              return null;
-            }),
-        ),
-      );
-      this._started = this._buffers.then((buffers) => {
-        if (generation === this._generation) this._play(context, buffers);
+      this._plan = new PiecePlan(this._music);
+      this.startTime = null;
+      this._started = this.pump().then(() => {
+        if (generation !== this._generation) return;
+        this._timer = setInterval(() => this.pump().catch((error) => this._warn(`the music stopped: ${error.message}`)),
+                                  LookAheadMs);
       }).catch((error) => this._warn(`the music cannot start: ${error.message}`));
       return this._started;
     } catch (error) {
       this._warn(`the music cannot start: ${error.message}`);
       return Promise.resolve();
     }
+  }
+
+  // Fetches, decodes and schedules what is due soon, and lets go of what has played; resolves
+  // when what it began is done. The page calls it every LookAheadMs while the music plays (a
+  // test on an offline context calls it as the rendering goes).
+  async pump() {
+    const context = this._context, plan = this._plan, generation = this._generation;
+    if (!this._playing || !context || !plan) return;
+    const rate = this._music.rate;
+    const first = this.startTime === null;
+    const now = first ? 0 : Math.max(0, (context.currentTime - this.startTime) * rate);
+    plan.extendTo(now + FetchAheadSeconds * rate);
+    plan.dropBefore(now, (stretch) => this._release(stretch));
+    const waits = [];
+    // Before the music starts, only what it starts with is fetched, and shown as it comes.
+    const fetchAhead = (first ? DecodeAheadSeconds : FetchAheadSeconds) * rate;
+    for (const stretch of plan.stretches) {
+      if (stretch.when < now + fetchAhead) this._fetch(stretch, first);
+      if (stretch.when < now + DecodeAheadSeconds * rate && !stretch.decoded) {
+        stretch.decoded = this._decode(stretch).then(() => {
+          if (generation !== this._generation) return;
+          if (this.startTime === null) this.startTime = context.currentTime + StartLead;
+          this._schedule(stretch);
+        });
+      }
+      if (stretch.decoded) waits.push(stretch.decoded);
+    }
+    await Promise.all(waits);
+  }
+
+  // Each stem's piece of `stretch`, asked for once; `shown` counts them on the status line.
+  _fetch(stretch, shown) {
+    if (stretch.bytes) return;
+    let done = 0, total = 0;
+    const counted = (length) => {
+      if (!shown || !this._status) return;
+      done += length;
+      this._status.progress('the music', done, Math.max(total, done + 1));
+    };
+    stretch.bytes = stretch.paths.map((path) =>
+      fetch(this._base + path)
+        .then((response) => {
+          if (!response.ok) throw new Error(`${response.status} ${response.statusText}`.trim());
+          total += Number(response.headers.get('Content-Length')) || 0;
+          return response.arrayBuffer();
+        })
+        .then((bytes) => { counted(bytes.byteLength); return bytes; })
+        .catch((error) => new Error(error.message)));
+    if (shown && this._status) {
+      Promise.all(stretch.bytes).then(() => this._status.progress('the music', 1, 1));
+    }
+  }
+
+  // The stretch's pieces decoded, null for a stem whose piece failed (that stem is silent).
+  // One stem after another: 32 decoders at once each hold a codec's state of their own, and
+  // a piece decodes in a few milliseconds.
+  async _decode(stretch) {
+    const fetched = stretch.bytes, buffers = [];
+    for (const [stem, bytes] of fetched.entries()) {
+      buffers.push(await bytes
+        .then((got) => (got instanceof Error ? Promise.reject(got) : this._decodePiece(got)))
+        .catch((error) => {
+          this._warnStem(stem, `${stretch.paths[stem]}: ${error.message}; that channel is silent`);
+          return null;
+        }));
+      if (stretch.bytes) stretch.bytes[stem] = null; // not needed again
+    }
+    stretch.buffers = buffers;
+  }
+
+  // A piece into one of the page's own buffers where the browser decodes Vorbis itself
+  // (WebCodecs), else into a fresh buffer of the context's. A buffer decodeAudioData makes is
+  // garbage once played, and a browser frees it only when its collector gets to it: with 32
+  // stems that was 60 to 150 MB more at times. The page's buffers are filled again instead.
+  async _decodePiece(bytes) {
+    if (this._codecs !== false && PieceDecoder.available()) {
+      const buffer = this._pool.pop() ||
+        new AudioBuffer({ numberOfChannels: 2, length: this._music.pieceFrames, sampleRate: this._music.rate });
+      try {
+        await PieceDecoder.decode(bytes, buffer);
+        this._codecs = true;
+        this._owned.add(buffer);
+        return buffer;
+      } catch (error) {
+        this._pool.push(buffer);
+        if (this._codecs === true) throw error; // it worked before: this piece is bad
+        this._codecs = false; // this browser's WebCodecs cannot: decodeAudioData from here on
+      }
+    }
+    const buffer = await this._context.decodeAudioData(bytes);
+    if (this._codecs === undefined) this._codecs = false;
+    return buffer;
+  }
+
+  _schedule(stretch) {
+    const context = this._context, rate = this._music.rate;
+    let when = this.startTime + stretch.when / rate, offset = stretch.offset / rate;
+    let length = stretch.length / rate;
+    // A piece decoded late starts where the others are by now, so the stems stay together.
+    const late = context.currentTime - when;
+    if (late > 0) {
+      when += late;
+      offset += late;
+      length -= late;
+      if (stretch.loop === null && length <= 0) return;
+    }
+    stretch.sources = stretch.buffers.map((buffer, stem) => {
+      const gain = this._gain(stem);
+      if (!buffer) return null;
+      const source = new AudioBufferSourceNode(context, { buffer });
+      if (stretch.loop) {
+        source.loop = true;
+        source.loopStart = stretch.loop.start / rate;
+        source.loopEnd = stretch.loop.end / rate;
+      }
+      source.connect(gain);
+      if (stretch.loop) source.start(when, offset);
+      else source.start(when, offset, length);
+      return source;
+    });
+    // Once its pieces have played, the stretch lets go of them at once: a piece decoded is the
+    // most of what the music holds.
+    let playing = stretch.sources.filter((source) => source).length;
+    for (const source of stretch.sources) {
+      if (source) source.onended = () => { if (--playing === 0) this._release(stretch); };
+    }
+  }
+
+  _gain(stem) {
+    if (!this._gains[stem]) {
+      const volume = stem < VolumeChannels ? this._volumes[stem] / FullVolume : 1;
+      this._gains[stem] = new GainNode(this._context, { gain: volume });
+      this._gains[stem].connect(this._context.destination);
+    }
+    return this._gains[stem];
+  }
+
+  _release(stretch) {
+    for (const source of stretch.sources || []) {
+      if (!source) continue;
+      try {
+        source.stop();
+        source.disconnect();
+      } catch {
+        // a source that never started has nothing to stop
+      }
+    }
+    for (const buffer of stretch.buffers || []) {
+      if (this._owned.delete(buffer)) this._pool.push(buffer);
+    }
+    stretch.sources = null;
+    stretch.buffers = null;
+    stretch.bytes = null;
   }
 
   setVolumes(volumes) {
@@ -128,15 +276,12 @@ export class ZarphAudio {
   stop() {
     ++this._generation;
     this._playing = false;
-    for (const source of this._sources) {
-      try {
-        source.stop();
-        source.disconnect();
-      } catch {
-        // a source that never started has nothing to stop
-      }
+    if (this._timer !== null) clearInterval(this._timer);
+    this._timer = null;
+    if (this._plan) {
+      for (const stretch of this._plan.stretches) this._release(stretch);
     }
-    this._sources = [];
+    this._plan = null;
     this._rest();
   }
 
@@ -167,26 +312,11 @@ export class ZarphAudio {
     }
   }
 
-  _play(context, buffers) {
-    const when = context.currentTime + StartLead;
-    this.startTime = when;
-    buffers.forEach((buffer, stem) => {
-      if (!this._gains[stem]) {
-        const volume = stem < VolumeChannels ? this._volumes[stem] / FullVolume : 1;
-        this._gains[stem] = new GainNode(context, { gain: volume });
-        this._gains[stem].connect(context.destination);
-      }
-      if (!buffer) return;
-      const source = new AudioBufferSourceNode(context, {
-        buffer,
-        loop: true,
-        loopStart: this._music.loopStart,
-        loopEnd: this._music.loopEnd,
-      });
-      source.connect(this._gains[stem]);
-      source.start(when);
-      this._sources.push(source);
-    });
+  _warnStem(stem, message) {
+    this._silentStems ||= new Set();
+    if (this._silentStems.has(stem)) return;
+    this._silentStems.add(stem);
+    this._warn(message);
   }
 
   _warn(message) {
@@ -200,3 +330,159 @@ export class ZarphAudio {
 function IsOffline(context) {
   return typeof OfflineAudioContext !== 'undefined' && context instanceof OfflineAudioContext;
 }
+
+// The order the pieces play in: from the start to the loop's end once, then from the loop's
+// start to its end for ever, as stretches of one piece each (all frames at the music's rate,
+// `when` counted from the start). A loop inside one piece is that piece looping on its own.
+class PiecePlan {
+  constructor(music) {
+    this.stems = music.stems;
+    this.pieceFrames = Math.round(music.pieceFrames);
+    this.end = Math.round(music.loopEnd * music.rate);
+    this.loopStart = Math.min(Math.round(music.loopStart * music.rate), Math.max(this.end - 1, 0));
+    this.stretches = [];
+    this.at = 0;     // where in the stems the next stretch begins
+    this.when = 0;   // and when it sounds
+    this.done = this.end <= 0;
+  }
+
+  extendTo(until) {
+    while (!this.done && this.when < until) {
+      const piece = Math.floor(this.at / this.pieceFrames), from = piece * this.pieceFrames;
+      const to = Math.min(from + this.pieceFrames, this.end);
+      const loopsHere = this.at >= this.loopStart && Math.floor(this.loopStart / this.pieceFrames) === piece &&
+        to === this.end && this.at === this.loopStart;
+      const stretch = {
+        paths: this.stems.map((pieces) => pieces[Math.min(piece, pieces.length - 1)]),
+        offset: this.at - from, length: to - this.at, when: this.when,
+        loop: loopsHere || (this.at === 0 && to === this.end && this.loopStart >= from)
+          ? { start: this.loopStart - from, end: to - from } : null,
+        bytes: null, buffers: null, sources: null, decoded: null,
+      };
+      this.stretches.push(stretch);
+      if (stretch.loop) {
+        // From here this one piece plays for ever.
+        this.done = true;
+        stretch.length = Infinity;
+        return;
+      }
+      this.when += stretch.length;
+      this.at = to >= this.end ? this.loopStart : to;
+    }
+  }
+
+  // Stretches over by `now` are let go, through `release`.
+  dropBefore(now, release) {
+    while (this.stretches.length > 1 && this.stretches[0].when + this.stretches[0].length < now) {
+      release(this.stretches.shift());
+    }
+  }
+}
+
+// One piece, an Ogg Vorbis file, decoded by the browser's WebCodecs into an AudioBuffer of the
+// page's: the Ogg pages taken apart into the codec's packets, the three headers given as the
+// decoder's description, the sound packets decoded and copied in, each decoded chunk closed at
+// once so that nothing waits for the collector.
+const PieceDecoder = {
+  available() {
+    return typeof AudioDecoder === 'function' && typeof EncodedAudioChunk === 'function' && isSecureContext;
+  },
+
+  // The packets of an Ogg stream of one logical stream, in order.
+  packets(bytes) {
+    const data = new Uint8Array(bytes), packets = [];
+    let pending = [];
+    for (let at = 0; at + OggPageHeaderBytes <= data.length;) {
+      if (data[at] !== 0x4f || data[at + 1] !== 0x67 || data[at + 2] !== 0x67 || data[at + 3] !== 0x53) {
+        throw new Error('not an Ogg file');
+      }
+      const segments = data[at + OggPageHeaderBytes - 1];
+      let body = at + OggPageHeaderBytes + segments;
+      for (let i = 0; i < segments; ++i) {
+        const length = data[at + OggPageHeaderBytes + i];
+        pending.push(data.subarray(body, body + length));
+        body += length;
+        if (length < OggFullSegment) {
+          const packet = new Uint8Array(pending.reduce((sum, part) => sum + part.length, 0));
+          let to = 0;
+          for (const part of pending) {
+            packet.set(part, to);
+            to += part.length;
+          }
+          packets.push(packet);
+          pending = [];
+        }
+      }
+      at = body;
+    }
+    return packets;
+  },
+
+  // The three headers, laced as Xiph codecs lace them: how many less one, the first two's
+  // lengths in pieces of 255, then all three.
+  description(headers) {
+    const lacing = [headers.length - 1];
+    for (const header of headers.slice(0, -1)) {
+      for (let left = header.length; ; left -= OggFullSegment) {
+        lacing.push(Math.min(left, OggFullSegment));
+        if (left < OggFullSegment) break;
+      }
+    }
+    const out = new Uint8Array(lacing.length + headers.reduce((sum, header) => sum + header.length, 0));
+    out.set(lacing);
+    let at = lacing.length;
+    for (const header of headers) {
+      out.set(header, at);
+      at += header.length;
+    }
+    return out;
+  },
+
+  async decode(bytes, buffer) {
+    const packets = this.packets(bytes);
+    if (packets.length < VorbisHeaders) throw new Error('no Vorbis headers');
+    const identification = new DataView(packets[0].buffer, packets[0].byteOffset, packets[0].byteLength);
+    const channels = identification.getUint8(VorbisChannelsAt), rate = identification.getUint32(VorbisRateAt, true);
+    if (channels !== buffer.numberOfChannels) throw new Error(`${channels} channels, not ${buffer.numberOfChannels}`);
+    const planes = Array.from({ length: channels }, (_, c) => buffer.getChannelData(c));
+    let written = 0, failure = null;
+    const decoder = new AudioDecoder({
+      output: (chunk) => {
+        try {
+          const frames = Math.min(chunk.numberOfFrames, buffer.length - written);
+          for (let c = 0; c < channels && frames > 0; ++c) {
+            chunk.copyTo(planes[c].subarray(written, written + frames), { planeIndex: c, format: 'f32-planar', frameCount: frames });
+          }
+          written += Math.max(frames, 0);
+        } finally {
+          chunk.close();
+        }
+      },
+      error: (error) => { failure = error; },
+    });
+    try {
+      decoder.configure({ codec: 'vorbis', sampleRate: rate, numberOfChannels: channels,
+                          description: this.description(packets.slice(0, VorbisHeaders)) });
+      let timestamp = 0;
+      for (const packet of packets.slice(VorbisHeaders)) {
+        decoder.decode(new EncodedAudioChunk({ type: 'key', timestamp, data: packet }));
+        timestamp += 1;
+      }
+      await decoder.flush();
+    } finally {
+      if (decoder.state !== 'closed') decoder.close();
+    }
+    if (failure) throw failure;
+    // A buffer filled again holds the piece's frames and then silence, never an older piece.
+    for (const plane of planes) plane.fill(0, written);
+    return written;
+  },
+};
+
+// Ogg's page header is 27 bytes, its segment table after it; a segment of 255 bytes goes on.
+const OggPageHeaderBytes = 27;
+const OggFullSegment = 255;
+// Vorbis: three header packets; the identification header's channel count and rate.
+const VorbisHeaders = 3;
+const VorbisChannelsAt = 11;
+const VorbisRateAt = 12;

@@ -22,8 +22,10 @@ export class PageFiles {
   written(name) { const data = this.folders[1].files.get(name); return data ? new TextDecoder().decode(data.bytes.subarray(0, data.length)) : null; }
 }
 
-// The WASI calls the program's C library makes, over PageFiles.
-export function wasiImports(files, memoryOf) {
+// The WASI calls the program's C library makes, over PageFiles. `waitForIssue()` pauses the
+// program until the issue's files are all there, and says whether it paused (the call then
+// returns at once, and is made again when the pause is over).
+export function wasiImports(files, memoryOf, waitForIssue = () => false) {
   const v = () => new DataView(memoryOf().buffer);
   const b = () => new Uint8Array(memoryOf().buffer);
   const name = (ptr, length) => new TextDecoder().decode(b().subarray(ptr, ptr + length));
@@ -69,6 +71,7 @@ export function wasiImports(files, memoryOf) {
     path_open: (dirFd, dirFlags, pathPtr, pathLength, openFlags, rightsBase, rightsInherited, fdFlags, fdPtr) => {
       const folder = files.folder(dirFd);
       if (!folder) return Errno.BadF;
+      if (!folder.writable && waitForIssue()) return Errno.Success;
       const path = name(pathPtr, pathLength);
       if (path === '.' || path === '') {
         const fd = files.nextFd++;

@@ -1,13 +1,15 @@
-// The page's side of the browser host: loads the issue and the program, gives the program a
+// The page's side of the browser host: loads the program and the issue, gives the program a
 // small file system, a clock, a canvas and the keyboard, and pauses and resumes it in its
-// waits (the WebAssembly is made pausable by binaryen's asyncify).
+// waits (the WebAssembly is made pausable by binaryen's asyncify). The program starts as soon
+// as it has arrived, and its first screen shows while the issue's files are still on their
+// way: its first open of one of them waits until they are all there.
 import { ScreenMirror } from './zarph-access.js';
 import { ZarphAudio } from './zarph-audio.js';
 import { readOptions, showDump, showExit, showTrace } from './zarph-automation.js';
 import { Display } from './zarph-display.js';
 import { PageFiles, wasiImports } from './zarph-files.js';
 import { KeyboardInput, TouchKeys } from './zarph-input.js';
-import { loadIssue, loadProgram } from './zarph-load.js';
+import { StatusLine, compileProgram, fetchBytes, loadIssueFiles, loadManifest } from './zarph-load.js';
 
 // asyncify's states, as asyncify_get_state reports them.
 const Normal = 0, Unwinding = 1, Rewinding = 2;
@@ -100,21 +102,36 @@ function pageParts() {
            ended: id('zarph-ended') };
 }
 
-export async function startPage({ canvas, status, base = './' }) {
+// names: the page's files as index.html names them ({ program, manifest }); base: their
+// folder's URL, ending with '/'.
+export async function startPage({ canvas, status: statusElement, base, names }) {
   const options = readOptions(location.hash);
   if (options.refused) {
     // As the program refuses the options it reads itself: said, and nothing runs.
     console.warn('zarph: ' + options.refused);
-    if (status) status.textContent = options.refused;
+    if (statusElement) statusElement.textContent = options.refused;
     showExit(ExitUsage);
     return ExitUsage;
   }
   document.documentElement.classList.toggle('zarph-scale-1', options.scale1);
+  const status = new StatusLine(statusElement);
 
-  const issue = await loadIssue(base);
-  const audio = new ZarphAudio(base, issue.music);
-  audio.prefetch();
+  // The program and the manifest together; the issue's files once the program has come, so
+  // that they do not share a slow link with it.
+  const manifest = loadManifest(base, names.manifest);
+  manifest.catch(() => {});  // a failure is the awaited one's to report
+  const wasm = await fetchBytes(base + names.program, names.program, 0,
+                                (done, total) => status.progress('the reader', done, total));
+  const issue = loadIssueFiles(base, await manifest, status);
+  let issueArrived = false;
+  issue.settled.then(() => {
+    issueArrived = true;
+    performance.mark('zarph-issue-arrived');
+  });
 
+  const music = (await manifest).music || null;
+  // The music is fetched only when the program starts it: never with "No sound".
+  const audio = new ZarphAudio(base, music, null, status);
   const files = new PageFiles(issue.files);
   const parts = pageParts();
   const display = new Display(canvas, parts.area || canvas.parentElement, parts.cursor, options.scale1);
@@ -131,11 +148,24 @@ export async function startPage({ canvas, status, base = './' }) {
     if (mirror) mirror.onDevices = (devices) => touch.showDevices(devices);
   }
 
+  // The program's first use of the issue's folder waits, paused, until every file of it has
+  // arrived or failed; the pause ends where it began, and the call goes on.
+  // For measuring the start: the first frame after the first open of an issue's file is the intro's.
+  let issueOpened = false, introShown = false;
+  const waitForIssue = () => {
+    issueOpened = true;
+    if (program.rewinding) {
+      program.pause();
+      return false;
+    }
+    if (issueArrived) return false;
+    program.pause({ waitForIssue: true });
+    return true;
+  };
+
   const memory = () => program.memory;
   const bytes = () => new Uint8Array(memory().buffer);
   const text = (ptr, length) => new TextDecoder().decode(bytes().subarray(ptr, ptr + length));
-  const music = issue.music;
-
   const host = {
     now_ms: () => performance.now(),
     sleep_until: (ms) => {
@@ -156,8 +186,11 @@ export async function startPage({ canvas, status, base = './' }) {
       bytes().set(encoded, ptr + 16);
       return 1;
     },
-    present: (ptr, width, height, firstLine, lines) =>
-      display.present(new Uint32Array(memory().buffer, ptr, width * height), width, height, firstLine, lines),
+    present: (ptr, width, height, firstLine, lines) => {
+      display.present(new Uint32Array(memory().buffer, ptr, width * height), width, height, firstLine, lines);
+      if (issueOpened && !introShown) performance.mark('zarph-intro-frame');
+      introShown ||= issueOpened;
+    },
     screen_text: (ptr, length, attributesPtr) => {
       if (!mirror) return;
       mirror.show(text(ptr, length), length === 0 ? null : bytes().slice(attributesPtr, attributesPtr + TextCells));
@@ -168,7 +201,7 @@ export async function startPage({ canvas, status, base = './' }) {
     report: (ptr, length) => {
       const message = text(ptr, length);
       console.warn('zarph: ' + message);
-      if (status) status.textContent = message;
+      status.message(message);
     },
     audio_available: () => (window.AudioContext || window.webkitAudioContext) ? 1 : 0,
     music_load: (moduleBytes) => (music && music.loaded === false && moduleBytes === music.moduleBytes) ? 1 : 0,
@@ -177,7 +210,7 @@ export async function startPage({ canvas, status, base = './' }) {
     music_volumes: (a, b, c, d) => audio.setVolumes([a, b, c, d]),
   };
 
-  const instance = await loadProgram(base, { host, wasi_snapshot_preview1: wasiImports(files, memory) });
+  const instance = compileProgram(wasm, { host, wasi_snapshot_preview1: wasiImports(files, memory, waitForIssue) });
   program.attach(instance.exports);
   const exports = instance.exports;
 
@@ -207,6 +240,8 @@ export async function startPage({ canvas, status, base = './' }) {
         ended(exit);
         if (exit !== ExitEndOfScript) showEnd(parts.ended, mirror);
         blinkAfterEnd(exports);
+      } else if (next.waitForIssue) {
+        issue.settled.then(resume);
       } else if (next.yieldTurn) {
         const channel = new MessageChannel();
         channel.port1.onmessage = resume;

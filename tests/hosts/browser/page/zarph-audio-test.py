@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The page's mixer, zarph-audio.js, in headless Chromium against the stems of the sample issue.
+"""The page's mixer, zarph-audio.js, in headless Chromium against the stems of the sample issue,
+published in pieces.
 
   zarph-audio-test.py ZARPH_ISSUE SAMPLE_ISSUE SOURCE_DIR
 
@@ -29,8 +30,7 @@ SKIP = 77
 PAGE_TIMEOUT_SECONDS = 120  # the checks take a few seconds; a page that hangs fails
 # Every check the page makes; each must be there and ok.
 CHECKS = [
-    "decode music/channel-1.ogg", "decode music/channel-2.ogg", "decode music/channel-3.ogg",
-    "decode music/channel-4.ogg", "four stems", "mix, volumes and loop", "stop", "loud enough to tell",
+    "decode channel 1", "decode channel 2", "decode channel 3", "decode channel 4", "four stems", "in pieces", "mix, volumes and loop", "few pieces held", "decoded into the page's buffers", "stop", "loud enough to tell",
     "broken stems are silent", "one warning each", "no music (null)", "no music (not loaded)", "tone",
     "tone off", "no unhandled rejection",
 ]
