@@ -189,7 +189,7 @@ class FiguresTest(unittest.TestCase):
                 self.assertIsNone(watch(str(stranger.pid)))
                 said = watch(str(stranger.pid)) or ''
                 self.assertIn('another Chromium ran while the page was measured (process', said)
-                self.assertRegex(said, rf'[ ,]{started}[,)]')
+                self.assertRegex(said, rf'[ ,]{started}[,)]|and \d+ more\)', 'it is named, unless among many')
                 # Seen once as the shell's own, it stays its own after the shell has gone.
                 watch = performance.other_browsers()
                 watch(str(parent.pid))
