@@ -53,6 +53,9 @@ function Problem(name, response) {
 
 // The bytes at `url` (named `name` on the page), reported to `onBytes(done, total)` as they
 // arrive; `expected` is their number when the manifest says it (0: the server's length).
+// Without `onBytes` the answer is read whole: a browser on a virtual clock (the tests'
+// headless Chromium) waits for a fetch read so, where it lets its time run on while a body is
+// read piece by piece.
 export async function fetchBytes(url, name, expected, onBytes) {
   let response;
   try {
@@ -65,7 +68,7 @@ export async function fetchBytes(url, name, expected, onBytes) {
   const length = response.headers.get('Content-Encoding') ? 0 : Number(response.headers.get('Content-Length')) || 0;
   const total = expected || length;
   let bytes;
-  if (!response.body || !response.body.getReader) {
+  if (!onBytes || !response.body || !response.body.getReader) {
     bytes = new Uint8Array(await response.arrayBuffer());
   } else {
     const reader = response.body.getReader();
@@ -105,8 +108,9 @@ export async function loadManifest(base, name) {
 // The issue's files the manifest lists ({ name, path, bytes } each; a plain name is the file at
 // issue/NAME), fetched together. `files` gets each as it arrives; `settled` resolves when every
 // one has arrived or failed. A file the server does not give is left out, named on the status
-// line, and the program says what it misses as the other hosts do.
-export function loadIssueFiles(base, manifest, status) {
+// line, and the program says what it misses as the other hosts do. `piecewise`: the status
+// line counts a file's bytes as they come, not only when it has come (see fetchBytes).
+export function loadIssueFiles(base, manifest, status, piecewise = true) {
   const files = new Map();
   const listed = (manifest.files || []).map((entry) =>
     typeof entry === 'string' ? { name: entry, path: 'issue/' + entry, bytes: 0 } : entry)
@@ -122,7 +126,10 @@ export function loadIssueFiles(base, manifest, status) {
   const settled = Promise.all(listed.map(async (entry) => {
     try {
       const bytes = await fetchBytes(base + entry.path.split('/').map(encodeURIComponent).join('/'), entry.path,
-                                     Number(entry.bytes) || 0, (done) => { arrived.set(entry.path, done); count(); });
+                                     Number(entry.bytes) || 0,
+                                     piecewise ? (done) => { arrived.set(entry.path, done); count(); } : null);
+      arrived.set(entry.path, bytes.length);
+      count();
       files.set(entry.name, { bytes });
     } catch (error) {
       arrived.set(entry.path, Number(entry.bytes) || 0);

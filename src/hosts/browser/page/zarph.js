@@ -120,9 +120,11 @@ export async function startPage({ canvas, status: statusElement, base, names }) 
   // that they do not share a slow link with it.
   const manifest = loadManifest(base, names.manifest);
   manifest.catch(() => {});  // a failure is the awaited one's to report
+  // A key script's run reads each file whole (fetchBytes says why).
+  const piecewise = options.keys === null;
   const wasm = await fetchBytes(base + names.program, names.program, 0,
-                                (done, total) => status.progress('the reader', done, total));
-  const issue = loadIssueFiles(base, await manifest, status);
+                                piecewise ? (done, total) => status.progress('the reader', done, total) : null);
+  const issue = loadIssueFiles(base, await manifest, status, piecewise);
   let issueArrived = false;
   issue.settled.then(() => {
     issueArrived = true;
