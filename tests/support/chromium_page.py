@@ -71,8 +71,16 @@ class ChromiumPage:
         self.tab('Emulation.setTouchEmulationEnabled', enabled=True, maxTouchPoints=5)
 
     def open(self, url):
+        """Navigates to `url` and returns once its document is there (not about:blank's, nor one
+        still being replaced), so that what is asked of it next is asked of that page."""
         self.tab('Page.navigate', url='about:blank')
         self.tab('Page.navigate', url=url)
+        deadline = time.monotonic() + REPLY_TIMEOUT_SECONDS
+        while time.monotonic() < deadline:
+            if self.value("location.href !== 'about:blank' && document.readyState !== 'loading'"):
+                return
+            time.sleep(0.02)
+        raise RuntimeError(f'{url}: the page did not load in {REPLY_TIMEOUT_SECONDS} s')
 
     def value(self, expression):
         result = self.tab('Runtime.evaluate', expression=expression, returnByValue=True, awaitPromise=True)
