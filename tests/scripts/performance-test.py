@@ -146,64 +146,26 @@ class FiguresTest(unittest.TestCase):
 
     def test_page_figures_that_cannot_be_the_pages_are_refused(self):
         lines = ['page code: zarph.wasm 207,604 B = 207,604 B (0.20 MiB), gzipped 80,000 B']
-        lines += [f'{label}: ' + web_page.summary([1.0, 2.0], 'ms') for label, *_ in performance.PAGE_ROWS]
+        lines += [f"{label.format(title='Chromium')}: " + web_page.summary([1.0, 2.0], 'ms') for label, *_ in performance.PAGE_ROWS]
         good = '\n'.join(lines)
         peer = performance.PAGE_CPU_PEER
         negative = good.replace(f'{peer}: median 1.5', f'{peer}: median -11.25')
-        cases = [  # (what, web-page.py's output, Chromium processes already running, the failure's words)
-            ('a CPU share below 0', negative, [], 'came out below 0 %'),
-            ('other Chromiums running', good, ['41', '42'], '2 Chromium processes run already'),
-            ('no line of the page code', good.split('\n', 1)[1], [], 'no "page code:" line'),
+        cases = [  # (what, web-page.py's output, the failure's words)
+            ('a CPU share below 0', negative, 'came out below 0 %'),
+            ('no line of the page code', good.split('\n', 1)[1], 'no "page code:" line'),
         ]
-        saved = performance.run, performance.browsers_running
+        saved = performance.run
         try:
-            for what, output, running, words in cases:
+            for what, output, words in cases:
                 with self.subTest(what):
                     performance.run = lambda command, what, env=None, watch=None: output
-                    performance.browsers_running = lambda own=None: running
                     with self.assertRaisesRegex(performance.Failure, re.escape(words)):
-                        performance.make_page([])(performance.Context(2, False))
-            performance.browsers_running = lambda own=None: []
+                        performance.make_page('chromium')(performance.Context(2, False))
             performance.run = lambda command, what, env=None, watch=None: good
-            table = performance.make_page([])(performance.Context(2, False))
+            table = performance.make_page('chromium')(performance.Context(2, False))
             self.assertEqual(row(table, 'CPU, menu, 4 s'), ['CPU, menu, 4 s', '1.50 % (2.00)', 'near 0 %', '**no**'])
         finally:
-            performance.run, performance.browsers_running = saved
-
-    def test_a_browser_is_foreign_unless_the_measuring_script_started_it(self):
-        with tempfile.TemporaryDirectory() as work:
-            browser = os.path.join(work, 'chromium')
-            shutil.copy(shutil.which('sleep'), browser)
-            # Other browsers may run on the machine meanwhile: only this one is looked for.
-            parent = subprocess.Popen(['sh', '-c', f'"{browser}" 5 & echo $!; wait'], stdout=subprocess.PIPE,
-                                      text=True, start_new_session=True)
-            stranger = subprocess.Popen(['sleep', '5'])
-            try:
-                started = parent.stdout.readline().strip()
-                self.assertIn(started, performance.browsers_running(str(stranger.pid)))
-                self.assertNotIn(started, performance.browsers_running(str(parent.pid)))
-                self.assertIn(started, performance.browsers_running())
-                # Seen from the stranger, the browser is another's: once is a process passing by,
-                # twice tells.
-                watch = performance.other_browsers()
-                self.assertIsNone(watch(str(stranger.pid)))
-                said = watch(str(stranger.pid)) or ''
-                self.assertIn('another Chromium ran while the page was measured (process', said)
-                self.assertRegex(said, rf'[ ,]{started}[,)]|and \d+ more\)', 'it is named, unless among many')
-                # Seen once as the shell's own, it stays its own after the shell has gone.
-                watch = performance.other_browsers()
-                watch(str(parent.pid))
-                os.kill(parent.pid, 9)
-                parent.wait()
-                self.assertIn(started, performance.browsers_running(str(parent.pid)), 'the browser has passed to 1')
-                self.assertIsNone(watch(str(parent.pid)))
-                self.assertIsNone(watch(str(parent.pid)))
-            finally:
-                os.killpg(parent.pid, 9)  # the shell and the browser it started
-                stranger.kill()
-                parent.wait()
-                parent.stdout.close()
-                stranger.wait()
+            performance.run = saved
 
     def test_a_watch_that_finds_a_fault_fails_the_command_after_it_ends(self):
         seen = []

@@ -1,67 +1,21 @@
-"""One headless Chromium tab driven over its DevTools protocol on a pipe (no outside module):
-navigate, evaluate, press keys, emulate a phone, tap buttons found by their accessible name,
-swipe, read the accessibility tree and take screenshots."""
+"""One headless Chromium tab driven over its DevTools protocol on a pipe (no outside module),
+as browser_engines.Chromium starts and speaks to it: navigate, evaluate, press keys with their
+modifiers, emulate a phone, tap buttons found by their accessible name, swipe, read the
+accessibility tree and take screenshots."""
 import base64
-import json
-import os
-import select
-import shutil
-import subprocess
-import tempfile
 import time
 
-import headless_chromium
+import browser_engines
 
-# A reply that has not come in this long means the browser is stuck.
+# A page that has not loaded in this long means the browser is stuck.
 REPLY_TIMEOUT_SECONDS = 60
 
 
-class ChromiumPage:
+class ChromiumPage(browser_engines.Chromium):
+    """Its values are what the expression gives, not JSON (see value)."""
+
     def __init__(self, width=1024, height=768):
-        self.profile = tempfile.mkdtemp(prefix='zarph-chromium-')
-        to_child, self.out = os.pipe()
-        self.inp, from_child = os.pipe()
-
-        def descriptors():
-            os.dup2(to_child, 3)
-            os.dup2(from_child, 4)
-
-        self.process = subprocess.Popen(
-            [headless_chromium.browser(), *headless_chromium.arguments(self.profile), '--remote-debugging-pipe',
-             '--hide-scrollbars', f'--window-size={width},{height}', 'about:blank'],
-            pass_fds=(3, 4), preexec_fn=descriptors, stderr=subprocess.DEVNULL)
-        os.close(to_child)
-        os.close(from_child)
-        self.next_id = 0
-        self.pending = b''
-        target = self.call('Target.createTarget', url='about:blank')['targetId']
-        self.session = self.call('Target.attachToTarget', targetId=target, flatten=True)['sessionId']
-        self.tab('Page.enable')
-
-    def call(self, method, session=None, **params):
-        self.next_id += 1
-        message = {'id': self.next_id, 'method': method, 'params': params}
-        if session:
-            message['sessionId'] = session
-        os.write(self.out, json.dumps(message).encode() + b'\0')
-        deadline = time.monotonic() + REPLY_TIMEOUT_SECONDS
-        while True:
-            while b'\0' not in self.pending:
-                if not select.select([self.inp], [], [], max(0.0, deadline - time.monotonic()))[0]:
-                    raise RuntimeError(f'Chromium did not answer {method}')
-                chunk = os.read(self.inp, 1 << 20)
-                if not chunk:
-                    raise RuntimeError('Chromium ended')
-                self.pending += chunk
-            raw, self.pending = self.pending.split(b'\0', 1)
-            reply = json.loads(raw)
-            if reply.get('id') == self.next_id:
-                if 'error' in reply:
-                    raise RuntimeError(f'{method}: {reply["error"]}')
-                return reply.get('result', {})
-
-    def tab(self, method, **params):
-        return self.call(method, self.session, **params)
+        super().__init__(width, height)
 
     def phone(self, width=390, height=844, scale=3):
         """A phone held upright (or on its side, width > height): its screen, touch and mobile
@@ -149,9 +103,3 @@ class ChromiumPage:
         with open(path, 'wb') as f:
             f.write(base64.b64decode(self.tab('Page.captureScreenshot', format='png')['data']))
 
-    def close(self):
-        self.process.kill()
-        self.process.wait()
-        os.close(self.out)
-        os.close(self.inp)
-        shutil.rmtree(self.profile, ignore_errors=True)
