@@ -2,7 +2,6 @@
 // folders with links planted in them, catalogues that name files elsewhere, a disk that fills.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +23,26 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Runs `args` as RunProcess does, its output in `log`, and gives the peak memory of the program
+// alone in `peakKilobytes`. A child forked from this test counts the test's own pages until it
+// executes the program (and the test's process is large under the sanitizers), so a small
+// process in between runs the program and reports what its child used.
+int RunMeasuringPeak(const std::vector<std::string>& args, const std::string& log, long& peakKilobytes) {
+  const std::string peakFile = log + ".peak";
+  std::vector<std::string> measured = {
+      "python3", "-c",
+      "import resource, subprocess, sys\n"
+      "code = subprocess.run(sys.argv[2:]).returncode\n"
+      "open(sys.argv[1], 'w').write(str(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))\n"
+      "sys.exit(code if code >= 0 else 128 - code)\n",
+      peakFile};
+  measured.insert(measured.end(), args.begin(), args.end());
+  const int status = RunProcess(measured, {}, log, log);
+  const std::string peak = ReadWholeFile(peakFile);
+  peakKilobytes = peak.empty() ? -1 : std::stol(peak);
+  return status;
+}
 
 // Larger than any archive, module or picture can be; sparse, so it costs no disk.
 constexpr uintmax_t HugeFileBytes = uintmax_t{2} << 30;
@@ -154,15 +173,14 @@ TEST(ZarphIssueSafety, CheckExtractAndWebRefuseWhatIsNotARegularFileOfItsSize) {
                                                                           : scratch.Args(command, issue, scratch.Path("out"));
         if (follow) args.push_back("--follow-links");
         args.insert(args.begin(), ZARPH_ISSUE_TOOL);
-        rusage usage{};
+        long peak = 0;
         const std::string log = scratch.Path("log");
-        const int status = RunProcess(args, {}, log, log, &usage);
+        const int status = RunMeasuringPeak(args, log, peak);
         const std::string output = ReadWholeFile(log);
         EXPECT_EQ(status, 1) << what << ": " << output;
         EXPECT_NE(output.find(std::string(h.File) + ": " + why), std::string::npos) << what << ": " << output;
-        // web holds the page's files and the issue's others, to name them by their content.
-        EXPECT_LT(usage.ru_maxrss, std::string(command) == "web" ? WebPeakMemoryLimitKilobytes : PeakMemoryLimitKilobytes)
-            << what;
+        EXPECT_GT(peak, 0) << what;
+        EXPECT_LT(peak, PeakMemoryLimitKilobytes) << what;
         EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.Path("out")))) << what;
       }
     }
@@ -505,16 +523,17 @@ TEST(ZarphIssueSafety, AHugePictureIsRefusedFromItsHeaderBeforeAnythingIsAllocat
     const int line = EditCatalogue(sources, source, "| huge.png");
     const std::vector<std::string> args = {"sh", "-c", limit + "exec \"$0\" \"$@\"", ZARPH_ISSUE_TOOL, "build", sources,
                                            scratch.Path("out")};
-    rusage usage{};
+    long peak = 0;
     const std::string log = scratch.Path("log");
-    const int status = RunProcess(args, {}, log, log, &usage);
+    const int status = RunMeasuringPeak(args, log, peak);
     const std::string output = ReadWholeFile(log);
     EXPECT_EQ(status, 1) << source << ": " << output;
     EXPECT_NE(output.find("catalogue line " + std::to_string(line) + " "), std::string::npos) << source << ": " << output;
     EXPECT_NE(output.find("huge.png): the picture is 16384 x 16384; pictures are 320 x 200"), std::string::npos)
         << source << ": " << output;
     EXPECT_EQ(output.find("alloc"), std::string::npos) << source << ": " << output;
-    EXPECT_LT(usage.ru_maxrss, PeakMemoryLimitKilobytes) << source;
+    EXPECT_GT(peak, 0) << source;
+    EXPECT_LT(peak, PeakMemoryLimitKilobytes) << source;
   }
 }
 
@@ -565,12 +584,13 @@ TEST(ZarphIssueSafety, ATinyModuleMakesNoMoreMusicThanAMagazineNeeds) {
                                                                         : scratch.Args(command, issue, out);
       args.insert(args.begin(), {"sh", "-c", "ulimit -f " + std::to_string(FileSizeLimitKilobytes) + " && exec \"$0\" \"$@\"",
                                  ZARPH_ISSUE_TOOL});
-      rusage usage{};
+      long peak = 0;
       const std::string log = scratch.Path("log");
-      const int status = RunProcess(args, {}, log, log, &usage);
+      const int status = RunMeasuringPeak(args, log, peak);
       const std::string output = ReadWholeFile(log);
       EXPECT_EQ(status, 0) << what << ": " << output;
-      EXPECT_LT(usage.ru_maxrss, WebPeakMemoryLimitKilobytes) << what;
+      EXPECT_GT(peak, 0) << what;
+      EXPECT_LT(peak, WebPeakMemoryLimitKilobytes) << what;
       if (const auto warning = m.Warnings.find(command); warning != m.Warnings.end()) {
         EXPECT_NE(output.find("warning: " + warning->second), std::string::npos) << what << ": " << output;
       } else {
