@@ -7,6 +7,8 @@ set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_SYSROOT /usr)
 set(CMAKE_AR llvm-ar-14 CACHE FILEPATH "")
 set(CMAKE_RANLIB llvm-ranlib-14 CACHE FILEPATH "")
+# The layout check reads the page's objects with it; binutils' nm does not know WebAssembly.
+set(CMAKE_NM llvm-nm-14 CACHE FILEPATH "")
 # The C++ library here is built without exceptions and threads.
 set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
