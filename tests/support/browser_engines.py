@@ -673,6 +673,9 @@ def launch(engine, width=960, height=720):
 
 # The page's program has ended: its exit status is on the body.
 PAGE_ENDED = 'document.body && document.body.dataset.zarphExit !== undefined'
+# A promise kept once the browser has painted what the page drew, or after a second at most.
+PAINTED = ('Promise.race([new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true)))),'
+           ' new Promise((r) => setTimeout(() => r(false), 1000))])')
 
 
 def stop(signum, frame):
@@ -701,6 +704,10 @@ def main(argv):
             try:
                 browser.open(url)
                 browser.wait_for(PAGE_ENDED, RUN_SECONDS)
+                if command != 'document':
+                    # The last frame is on the canvas, but an engine may not have painted it yet
+                    # (WebKitGTK's, through its X server): two animation frames later it has.
+                    browser.value(PAINTED)
                 if command == 'document':
                     sys.stdout.write(browser.value('document.documentElement.outerHTML'))
                 else:
