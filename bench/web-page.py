@@ -64,7 +64,8 @@ let on = false;
 })();
 </script></body></html>
 """
-PAGE_CODE = ['index.html', 'zarph.js', 'zarph-access.js', 'zarph-audio.js', 'zarph-automation.js', 'zarph-display.js', 'zarph-files.js', 'zarph-input.js', 'zarph-load.js', 'zarph.wasm']
+# The page's files, as the publishing tool names them (tools/issuelib/PageFiles.h).
+PAGE_CODE = re.findall(r'"([^"]+)"', open(os.path.join(ROOT, 'tools', 'issuelib', 'PageFiles.h')).read().split('=', 1)[1])
 
 
 def cpu_percent(browser, seconds):

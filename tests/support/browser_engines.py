@@ -24,6 +24,7 @@ otherwise what went wrong is on standard error):
 ENGINE is chromium, firefox or webkit.
 """
 import base64
+import contextlib
 import ctypes
 import glob
 import hashlib
@@ -174,6 +175,20 @@ class Browser:
         self.groups = []
         shutil.rmtree(self.folder, ignore_errors=True)
 
+    @contextlib.contextmanager
+    def starting(self):
+        """Around an engine's start: on a failure the browser is closed, and an error of its
+        own carries the last words of what was started."""
+        try:
+            yield
+        except BrowserError as error:
+            said = self.said()
+            self.close()
+            raise BrowserError(f'{error}\nwhat the browser said last:\n{said}') from None
+        except BaseException:
+            self.close()
+            raise
+
     def __enter__(self):
         return self
 
@@ -283,7 +298,7 @@ class Chromium(Browser):
             os.dup2(to_child, 3)
             os.dup2(from_child, 4)
 
-        try:
+        with self.starting():
             self.start([headless_chromium.browser(), *headless_chromium.arguments(self.folder),
                         '--remote-debugging-pipe', '--hide-scrollbars', f'--window-size={width},{height}',
                         'about:blank'], descriptors, pass_fds=(3, 4))
@@ -296,13 +311,6 @@ class Chromium(Browser):
             self.tab('Page.enable')
             self.tab('Emulation.setDeviceMetricsOverride', width=width, height=height, deviceScaleFactor=1,
                      mobile=False)
-        except BrowserError as error:
-            said = self.said()
-            self.close()
-            raise BrowserError(f'{error}\nwhat the browser said last:\n{said}') from None
-        except BaseException:
-            self.close()
-            raise
 
     def close(self):
         for pipe in ('out', 'inp'):
@@ -469,7 +477,7 @@ class Firefox(Browser):
                 f.write(f'user_pref({json.dumps(name)}, {json.dumps(value)});\n')
         self.next_id = 0
         self.socket = None
-        try:
+        with self.starting():
             self.start([shutil.which(FIREFOX), '--headless', '--remote-debugging-port=0', '--profile', profile,
                         f'--window-size={width},{height}', 'about:blank'],
                        env={**os.environ, 'MOZ_CRASHREPORTER_DISABLE': '1', 'HOME': self.folder})
@@ -482,13 +490,6 @@ class Firefox(Browser):
             self.context = self.call('browsingContext.getTree')['contexts'][0]['context']
             self.call('browsingContext.setViewport', context=self.context, viewport={'width': width, 'height': height},
                       devicePixelRatio=1)
-        except BrowserError as error:
-            said = self.said()
-            self.close()
-            raise BrowserError(f'{error}\nwhat the browser said last:\n{said}') from None
-        except BaseException:
-            self.close()
-            raise
 
     @staticmethod
     def server_port(path):
@@ -548,7 +549,7 @@ class WebKit(Browser):
     def __init__(self, width, height):
         super().__init__()
         self.session = None
-        try:
+        with self.starting():
             # Xvfb takes the first free display and writes its number on the descriptor given;
             # it would write it again when its last client leaves and it resets, and end there,
             # since the descriptor is closed by then: no reset.
@@ -581,13 +582,6 @@ class WebKit(Browser):
             self.session = self.call('POST', '/session', {'capabilities': {'alwaysMatch': {
                 'webkitgtk:browserOptions': {'binary': MINIBROWSER, 'args': ['--automation']}}}})['sessionId']
             self.size_viewport(width, height)
-        except BrowserError as error:
-            said = self.said()
-            self.close()
-            raise BrowserError(f'{error}\nwhat the browser said last:\n{said}') from None
-        except BaseException:
-            self.close()
-            raise
 
     def size_viewport(self, width, height):
         """Sizes the window so that its viewport is `width` x `height`: a window's size counts
