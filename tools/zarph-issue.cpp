@@ -47,7 +47,7 @@ constexpr const char* Usage =
     "\n"
     "Options:\n"
     "  --sources DIR         with build: a further folder to look for sources in\n"
-    "  --page DIR            with web: the folder of the page's four files (by default the\n"
+    "  --page DIR            with web: the folder of the page's files (by default the\n"
     "                        build tree's web/page beside zarph-issue, else ../share/zarph/web)\n"
     "  --force               replace OUTDIR whole, whatever it holds (without it, an OUTDIR\n"
     "                        that holds more than the same command's earlier output is\n"

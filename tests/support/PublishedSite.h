@@ -2,9 +2,12 @@
 // content, so the tests find them through the manifest and the names the page's files give.
 #pragma once
 
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/TestFiles.h"
@@ -37,15 +40,24 @@ inline std::string PublishedIssueFile(const std::string& site, const std::string
   return site + "/" + std::string(match[1]);
 }
 
-// Each stem's pieces, as paths in the site, channel 1 first.
-inline std::vector<std::vector<std::string>> PublishedStems(const std::string& site) {
-  std::vector<std::vector<std::string>> stems;
+// A stem's piece as the manifest lists it: its path in the site, and for a mono piece the
+// gains it plays at on the left and the right.
+struct PublishedPiece {
+  std::string Path;
+  std::optional<std::array<double, 2>> Gains;
+};
+
+// Each stem's pieces, channel 1 first.
+inline std::vector<std::vector<PublishedPiece>> PublishedStems(const std::string& site) {
+  std::vector<std::vector<PublishedPiece>> stems;
   const std::string manifest = PublishedManifest(site);
-  const std::regex piece(R"(music/channel-(\d+)-(\d+)\.[0-9a-f]{12}\.ogg)");
+  const std::regex piece(R"re(\{"path": "(music/channel-(\d+)-\d+\.[0-9a-f]{12}\.ogg)"(?:, "gains": \[([-0-9.e]+), ([-0-9.e]+)\])?\})re");
   for (std::sregex_iterator at(manifest.begin(), manifest.end(), piece), end; at != end; ++at) {
-    const size_t stem = std::stoul((*at)[1]) - 1;
+    const size_t stem = std::stoul((*at)[2]) - 1;
     if (stems.size() <= stem) stems.resize(stem + 1);
-    stems[stem].push_back(site + "/" + at->str());
+    PublishedPiece published{site + "/" + std::string((*at)[1]), std::nullopt};
+    if ((*at)[3].matched) published.Gains = {{std::stod((*at)[3]), std::stod((*at)[4])}};
+    stems[stem].push_back(std::move(published));
   }
   return stems;
 }

@@ -9,7 +9,10 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <functional>
 
 #include <span>
 #include <string>
@@ -137,7 +140,7 @@ TEST(MusicStems, StemsMadeAGroupAtATimeAddUpAsTheyDoTogether) {
     std::vector<size_t> order;  // the stem of each piece handed out, in turn
     std::vector<int64_t> bytes(4, 0), pieces(4, 0);
     std::string error;
-    ASSERT_TRUE(RenderMusicStems(Bytes(module), stems, [&](size_t stem, size_t piece, std::string_view file) {
+    ASSERT_TRUE(RenderMusicStems(Bytes(module), stems, [&](size_t stem, size_t piece, std::string_view file, const PieceSpread&) {
       if (order.empty() || order.back() != stem) order.push_back(stem);
       EXPECT_EQ(piece, size_t(pieces[stem])) << "stem " << stem << ": its pieces in turn";
       bytes[stem] += int64_t(file.size());
@@ -162,13 +165,13 @@ TEST(MusicStems, AWriterThatRefusesStopsTheStems) {
   PlanMusicStems(Bytes(module), Rate, KeptMusic.Seconds, KeptMusic.Channels, stems);
   int pieces = 0;
   std::string error;
-  EXPECT_FALSE(RenderMusicStems(Bytes(module), stems, [&](size_t, size_t, std::string_view) { return ++pieces < 3; }, error));
+  EXPECT_FALSE(RenderMusicStems(Bytes(module), stems, [&](size_t, size_t, std::string_view, const PieceSpread&) { return ++pieces < 3; }, error));
   EXPECT_EQ(pieces, 3);
   EXPECT_TRUE(error.empty()) << error;
 }
 
-// An Ogg Vorbis file in memory, decoded whole by libvorbisfile: its frames of interleaved
-// stereo, or none when it is not one.
+// An Ogg Vorbis file in memory, decoded whole by libvorbisfile: its samples, a frame's
+// channels in turn, or none when it is not one.
 std::vector<int16_t> DecodedFrames(const std::string& file) {
   struct Reading {
     const std::string& Bytes;
@@ -214,10 +217,10 @@ TEST(MusicStems, EachPieceIsAFileOfItsOwnAndThePiecesHoldTheWholeStem) {
     MusicStems stems;
     PlanMusicStems(module, Rate, KeptMusic.Seconds, KeptMusic.Channels, stems);
     stems.PieceFrames = c.PieceFrames;
-    std::vector<std::vector<std::string>> pieces(size_t(stems.StemCount));
+    std::vector<std::vector<StemPiece>> pieces(size_t(stems.StemCount));
     std::string error;
-    ASSERT_TRUE(RenderMusicStems(module, stems, [&](size_t stem, size_t, std::string_view file) {
-      pieces[stem].emplace_back(file);
+    ASSERT_TRUE(RenderMusicStems(module, stems, [&](size_t stem, size_t, std::string_view file, const PieceSpread& spread) {
+      pieces[stem].push_back({std::string(file), spread});
       return true;
     }, error)) << error;
     const int64_t end = stems.Loop.EndFrame;
@@ -228,13 +231,102 @@ TEST(MusicStems, EachPieceIsAFileOfItsOwnAndThePiecesHoldTheWholeStem) {
       ASSERT_EQ(stem.size(), count);
       int64_t frames = 0;
       for (size_t i = 0; i < stem.size(); ++i) {
-        const int64_t decoded = int64_t(DecodedFrames(stem[i]).size() / 2);
+        const int64_t decoded = int64_t(DecodedFrames(stem[i].File).size() / (stem[i].Spread.Mono ? 1 : 2));
         EXPECT_EQ(decoded, i + 1 < stem.size() ? c.PieceFrames : end - int64_t(i) * c.PieceFrames) << "piece " << i;
         frames += decoded;
       }
       EXPECT_EQ(frames, end);
     }
   }
+}
+
+// A piece carries its sound once where one side is the other at one gain throughout, within
+// the player's rounding; silence too. Panning that moves, or two sides that differ, stay stereo.
+TEST(MusicStems, APieceIsMonoWhileItsSidesAreOneSignalAtTwoGains) {
+  constexpr size_t Frames = 2000;
+  const auto wave = [](size_t i) { return 9000.0 * std::sin(double(i) * 0.05) + 3000.0 * std::sin(double(i) * 0.31); };
+  const struct {
+    const char* What;
+    std::function<std::array<double, 2>(size_t)> Sides;
+    PieceSpread Spread;
+  } cases[] = {
+      {"silence", [](size_t) { return std::array<double, 2>{0, 0}; }, {true, 1, 1}},
+      {"panned left", [&](size_t i) { return std::array<double, 2>{wave(i), wave(i) / 3}; }, {true, 1, 0.33333}},
+      {"panned right", [&](size_t i) { return std::array<double, 2>{wave(i) / 2, wave(i)}; }, {true, 0.5, 1}},
+      {"hard left", [&](size_t i) { return std::array<double, 2>{wave(i), 0}; }, {true, 1, 0}},
+      {"one side inverted", [&](size_t i) { return std::array<double, 2>{wave(i), -wave(i)}; }, {true, 1, -1}},
+      {"the player's rounding", [&](size_t i) { return std::array<double, 2>{wave(i) + double(i % 7) - 3, wave(i) / 3}; },
+       {true, 1, 0.33333}},
+      {"panning that moves", [&](size_t i) { return std::array<double, 2>{wave(i), wave(i) * double(i) / Frames}; }, {}},
+      {"two signals", [&](size_t i) { return std::array<double, 2>{wave(i), wave(i + 100)}; }, {}},
+      {"a step more than rounding", [&](size_t i) { return std::array<double, 2>{wave(i) + (i == 900 ? 40 : 0), wave(i) / 3}; },
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<int16_t> stereo;
+    for (size_t i = 0; i < Frames; ++i) {
+      for (const double side : c.Sides(i)) stereo.push_back(int16_t(std::lround(side)));
+    }
+    const PieceSpread spread = SpreadOf(stereo.data(), Frames);
+    EXPECT_EQ(spread.Mono, c.Spread.Mono);
+    EXPECT_NEAR(spread.Left, c.Spread.Left, 2e-5);
+    EXPECT_NEAR(spread.Right, c.Spread.Right, 2e-5);
+  }
+}
+
+// A song that pans its first channel left, right from row 16 and left again from row 40: the
+// pieces the pan stays in are mono, each at its own gains, and the pieces it moves in are
+// stereo. The decoded pieces at their gains are the player's channel alone.
+TEST(MusicStems, EachPieceSpreadsAsThePlayerPansItsChannel) {
+  constexpr int TrackerSetPanning = 0x8;
+  const std::string module = TrackerModule(4, 1, {{0, 0, TrackerC2, 1, TrackerSetPanning, 0x00},
+                                                  {16, 0, 0, 0, TrackerSetPanning, 0xFF},
+                                                  {40, 0, 0, 0, TrackerSetPanning, 0x00}});
+  MusicStems stems;
+  PlanMusicStems(Bytes(module), Rate, KeptMusic.Seconds, KeptMusic.Channels, stems);
+  stems.PieceFrames = Rate * 3 / 2;  // the pan moves 1.92 s and 4.8 s in: in the second piece and the fourth
+  std::vector<StemPiece> first;
+  std::string error;
+  ASSERT_TRUE(RenderMusicStems(Bytes(module), stems, [&](size_t stem, size_t, std::string_view file, const PieceSpread& spread) {
+    if (stem == 0) first.push_back({std::string(file), spread});
+    return true;
+  }, error)) << error;
+  ASSERT_EQ(first.size(), 6u);
+  const std::string_view pans[] = {"left", "moving", "right", "moving", "left", "left"};
+  for (size_t piece = 0; piece < first.size(); ++piece) {
+    const PieceSpread& spread = first[piece].Spread;
+    EXPECT_EQ(spread.Mono, pans[piece] != "moving") << piece;
+    if (pans[piece] == "left") {
+      EXPECT_TRUE(spread.Left == 1.0 && spread.Right < 0.5) << piece << ": " << spread.Right;
+    } else if (pans[piece] == "right") {
+      EXPECT_TRUE(spread.Right == 1.0 && spread.Left < 0.5) << piece << ": " << spread.Left;
+    }
+  }
+  // Played back at their gains, the pieces are the channel as the player pans it (the song loops
+  // from its start, so the stem is its second pass, which is its first again).
+  ModulePlayer player;
+  ASSERT_EQ(player.Load(Bytes(module)), ModulePlayer::Loaded);
+  player.SetChannelVolumes(ModulePlayer::FullVolume, 0, 0, 0);
+  player.SetDithered(false);
+  std::vector<int16_t> expected(size_t(stems.Loop.EndFrame) * 2), skipped(size_t(stems.Loop.FirstPassFrames) * 2);
+  player.Render(skipped.data(), skipped.size() / 2, Rate);
+  player.Render(expected.data(), expected.size() / 2, Rate);
+  std::vector<double> played;
+  for (const StemPiece& piece : first) {
+    const std::vector<int16_t> samples = DecodedFrames(piece.File);
+    for (size_t i = 0; i < samples.size(); ++i) {
+      if (!piece.Spread.Mono) played.push_back(samples[i]);
+      else for (const double gain : {piece.Spread.Left, piece.Spread.Right}) played.push_back(samples[i] * gain);
+    }
+  }
+  ASSERT_EQ(played.size(), expected.size());
+  double squares = 0, signal = 0;
+  for (size_t i = 0; i < played.size(); ++i) {
+    squares += std::pow(played[i] - expected[i], 2);
+    signal += std::pow(double(expected[i]), 2);
+  }
+  EXPECT_LT(std::sqrt(squares / signal), 0.1) << "the codec's error is some 5 % of the sound";
 }
 
 }  // namespace

@@ -606,7 +606,7 @@ TEST(ZarphIssueSafety, ATinyModuleMakesNoMoreMusicThanAMagazineNeeds) {
         // At most the stems kept, each in pieces of at most the seconds kept, and nothing else.
         const auto files = std::distance(fs::directory_iterator(out + "/music", missing), fs::directory_iterator());
         EXPECT_FALSE(missing) << what;
-        const std::vector<std::vector<std::string>> stems = PublishedStems(out);
+        const auto stems = PublishedStems(out);
         EXPECT_LE(stems.size(), size_t(KeptMusic.Channels)) << what;
         size_t pieces = 0;
         for (const auto& stem : stems) {

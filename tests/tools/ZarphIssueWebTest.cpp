@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -87,14 +88,23 @@ Decoded Decode(const std::string& path) {
   return out;
 }
 
-// A stem's pieces decoded and put end to end, as the page plays them.
-Decoded DecodeStem(const std::vector<std::string>& pieces) {
+// A stem's pieces decoded and put end to end in stereo, as the page plays them: a mono piece
+// at its gains, one side each.
+Decoded DecodeStem(const std::vector<PublishedPiece>& pieces) {
   Decoded whole;
-  for (const std::string& piece : pieces) {
-    const Decoded part = Decode(piece);
+  whole.Channels = 2;
+  for (const PublishedPiece& piece : pieces) {
+    const Decoded part = Decode(piece.Path);
     whole.Rate = part.Rate;
-    whole.Channels = part.Channels;
-    whole.Samples.insert(whole.Samples.end(), part.Samples.begin(), part.Samples.end());
+    EXPECT_EQ(part.Channels, piece.Gains ? 1 : 2) << piece.Path << ": mono where it has gains, else stereo";
+    if (part.Channels == 2) {
+      whole.Samples.insert(whole.Samples.end(), part.Samples.begin(), part.Samples.end());
+      continue;
+    }
+    const std::array<double, 2> gains = piece.Gains.value_or(std::array<double, 2>{1, 1});
+    for (const int16_t sample : part.Samples) {
+      for (const double gain : gains) whole.Samples.push_back(int16_t(std::lround(sample * gain)));
+    }
   }
   return whole;
 }
@@ -162,15 +172,27 @@ TEST(ZarphIssueWeb, PublishesThePageTheIssueAndAManifestOfThem) {
   }
   const double loopStart = ManifestNumber(manifest, "loopStart"), loopEnd = ManifestNumber(manifest, "loopEnd");
   EXPECT_GT(loopEnd, loopStart);
-  // Every stem in pieces of 10 s, the last one shorter.
-  const std::vector<std::vector<std::string>> stems = PublishedStems(out);
+  // Every stem in pieces of 10 s, the last one shorter. The player pans the sample's channels
+  // left, right, right, left, at a third on the far side, and never moves them: every piece is
+  // mono, its gains beside it.
+  const auto stems = PublishedStems(out);
   ASSERT_EQ(stems.size(), 4u);
   std::string lists;
-  for (const auto& pieces : stems) {
+  for (size_t stem = 0; stem < stems.size(); ++stem) {
+    const auto& pieces = stems[stem];
     EXPECT_EQ(pieces.size(), size_t(std::ceil(loopEnd / 10)));
     lists += std::string(lists.empty() ? "" : ",\n") + "      [";
-    for (size_t i = 0; i < pieces.size(); ++i) lists += (i == 0 ? "\"" : ", \"") + pieces[i].substr(out.size() + 1) + "\"";
-    lists += "]";
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      ASSERT_TRUE(pieces[i].Gains) << pieces[i].Path;
+      const auto [left, right] = *pieces[i].Gains;
+      const bool leftLouder = stem == 0 || stem == 3;
+      EXPECT_EQ(leftLouder ? left : right, 1.0) << pieces[i].Path;
+      EXPECT_NEAR(leftLouder ? right : left, 1.0 / 3, 1e-4) << pieces[i].Path;
+      std::ostringstream piece;
+      piece << "{\"path\": \"" << pieces[i].Path.substr(out.size() + 1) << "\", \"gains\": [" << left << ", " << right << "]}";
+      lists += (i == 0 ? "\n        " : ",\n        ") + piece.str();
+    }
+    lists += "\n      ]";
   }
   std::ostringstream expected;
   expected << "{\n"
@@ -280,7 +302,7 @@ TEST(ZarphIssueWeb, TheDecodedStemsPlayAsTheProgramsPlayer) {
 
   // Each stem's pieces end to end: the comparison below hears any seam between them.
   std::vector<Decoded> stems;
-  const std::vector<std::vector<std::string>> pieces = PublishedStems(out);
+  const auto pieces = PublishedStems(out);
   ASSERT_EQ(pieces.size(), 4u);
   for (int channel = 1; channel <= 4; ++channel) {
     stems.push_back(DecodeStem(pieces[size_t(channel - 1)]));
@@ -461,7 +483,7 @@ TEST(ZarphIssueWeb, MusicBeyondWhatIsKeptIsCutThereWithAWarningNamingTheBound) {
     EXPECT_NE(run.Output.find(c.Warning), std::string::npos) << run.Output;
     const std::string manifest = PublishedManifest(out);
     EXPECT_DOUBLE_EQ(ManifestNumber(manifest, "loopEnd"), c.LoopEnd) << manifest;
-    const std::vector<std::vector<std::string>> stems = PublishedStems(out);
+    const auto stems = PublishedStems(out);
     ASSERT_EQ(stems.size(), size_t(c.Stems));
     // The last stem, its pieces decoded: no longer than the loop, however long the song.
     const Decoded last = DecodeStem(stems.back());

@@ -155,12 +155,6 @@ std::string JsonNumber(double value) {
   return failed == std::errc{} ? std::string(digits, end) : "0";
 }
 
-std::string JsonList(const std::vector<std::string>& items) {
-  std::string out = "[";
-  for (size_t i = 0; i < items.size(); ++i) out += (i == 0 ? "" : ", ") + JsonString(items[i]);
-  return out + "]";
-}
-
 // A file read and checked before anything is written, and its name where it is published.
 struct Published {
   std::string Name;       // its own name: the page's file as the page names it, the issue's as found
@@ -211,7 +205,8 @@ struct Publisher {
   const Published* Module = nullptr;
   MusicStems Music;
   std::string TextEdition;  // text.html
-  std::vector<std::vector<std::string>> StemPaths;  // each stem's pieces as published
+  // Each stem's pieces as the manifest lists them: where each is published, and the gains of a mono one.
+  std::vector<std::vector<std::string>> StemPieces;
   size_t PlanWarnings = 0;  // the music's warnings said before its stems were rendered
 
   bool FindPage() {
@@ -292,11 +287,14 @@ struct Publisher {
 
   // Each stem's pieces, written as the encoder ends them.
   bool WriteStems(OutputFolder& out) {
-    StemPaths.assign(size_t(Music.StemCount), {});
+    StemPieces.assign(size_t(Music.StemCount), {});
     std::string encodeError;
-    const bool written = RenderMusicStems(ModuleBytes(), Music, [&](size_t stem, size_t piece, std::string_view file) {
+    const bool written = RenderMusicStems(ModuleBytes(), Music, [&](size_t stem, size_t piece, std::string_view file,
+                                                                     const PieceSpread& spread) {
       const std::string path = std::string(MusicFolder) + "/" + ContentName(StemPieceName(stem, piece), ContentHash(file));
-      StemPaths[stem].push_back(path);
+      StemPieces[stem].push_back("{\"path\": " + JsonString(path) +
+                                 (spread.Mono ? ", \"gains\": [" + JsonNumber(spread.Left) + ", " + JsonNumber(spread.Right) + "]" : "") +
+                                 "}");
       return out.Write(path, file, Error);
     }, encodeError);
     if (!encodeError.empty()) Error = Module->Name + ": the music could not be encoded: " + encodeError;
@@ -311,7 +309,11 @@ struct Publisher {
                ", \"path\": " + JsonString(Issue[i].Path) + ", \"bytes\": " + std::to_string(Issue[i].Bytes.size()) + "}";
     }
     std::string stems;
-    for (size_t i = 0; i < StemPaths.size(); ++i) stems += std::string(i == 0 ? "\n" : ",\n") + "      " + JsonList(StemPaths[i]);
+    for (size_t i = 0; i < StemPieces.size(); ++i) {
+      stems += std::string(i == 0 ? "\n" : ",\n") + "      [";
+      for (size_t p = 0; p < StemPieces[i].size(); ++p) stems += std::string(p == 0 ? "\n" : ",\n") + "        " + StemPieces[i][p];
+      stems += "\n      ]";
+    }
     if (!stems.empty()) stems += "\n    ";
     const double rate = double(MusicRate);
     const bool playing = Music.StemCount > 0;

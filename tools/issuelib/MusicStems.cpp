@@ -23,7 +23,13 @@ constexpr float StemQuality = 0.4f;
 // clipping where the channels together are louder than 16 bits hold, which each stem alone is not.
 constexpr int StemSumTolerance = 16;
 
-constexpr size_t ChunkFrames = 4096;  // rendered and encoded a chunk at a time
+// A side panned at a gain strays from the other side at that gain by what the player's mixing
+// rounds, in fixed point, side by side: up to 6.3 steps of 32,768 on the sample issue. A mono
+// piece within this of both sides is heard as the stereo one (the codec's own error is some 200
+// steps); more is panning that moves over the piece.
+constexpr double SpreadTolerance = 8.0;
+
+constexpr size_t ChunkFrames = 4096;  // rendered a chunk at a time
 // The Ogg serial number of a stem's piece: the stem's number plus this for each piece before.
 constexpr size_t PieceSerialStride = 256;
 
@@ -70,8 +76,10 @@ size_t HeapInUse() {
 struct StemGroups {
   std::span<const uint8_t> Module;
   MusicStems& Stems;
-  std::vector<VorbisEncoder>& Encoders;
+  VorbisEncoder& Encoder;
   const StemWriter& Write;
+  std::vector<std::vector<int16_t>> Pieces = {};  // each stem's piece so far, stereo, the group's first stem first
+  std::vector<int16_t> Mono = {};
   double Squares = 0.0;
   int64_t Compared = 0;
 
@@ -97,14 +105,24 @@ struct StemGroups {
     return std::clamp<size_t>(budgetBytes / (after - before), 2, count + 1) - 1;
   }
 
-  // Each piece of a stem is an Ogg stream of its own, numbered apart from every other.
-  bool BeginPiece(size_t stem, size_t piece, std::string& error) {
-    return Encoders[stem].Begin(Stems.Rate, StemQuality, int(stem + 1 + PieceSerialStride * piece), error);
-  }
-
-  // A stem's piece goes out whole as soon as it ends: a stem is never held whole.
-  bool EndPiece(size_t stem, size_t piece, std::string& error) {
-    return Encoders[stem].Finish(error) && Write(stem, piece, Encoders[stem].TakeBytes());
+  // A stem's piece is encoded and goes out as soon as it ends: a stem is never held whole. Each
+  // piece is an Ogg stream of its own, numbered apart from every other; it is mono when it
+  // spreads so, the louder side kept.
+  bool EndPiece(size_t stem, std::vector<int16_t>& samples, size_t piece, std::string& error) {
+    const size_t frames = samples.size() / 2;
+    const PieceSpread spread = SpreadOf(samples.data(), frames);
+    const int16_t* sound = samples.data();
+    if (spread.Mono) {
+      const size_t side = spread.Left == 1.0 ? 0 : 1;
+      Mono.resize(frames);
+      for (size_t i = 0; i < frames; ++i) Mono[i] = samples[2 * i + side];
+      sound = Mono.data();
+    }
+    const bool encoded = Encoder.Begin(Stems.Rate, spread.Mono ? 1 : 2, StemQuality,
+                                       int(stem + 1 + PieceSerialStride * piece), error) &&
+                         Encoder.Add(sound, frames, error) && Encoder.Finish(error);
+    samples.clear();
+    return encoded && Write(stem, piece, Encoder.TakeBytes(), spread);
   }
 
   void Compare(const int32_t* sum, const int16_t* mixed, size_t frames) {
@@ -138,15 +156,14 @@ struct StemGroups {
     const int64_t pieceFrames = Stems.PieceFrames;
     int64_t rendered = 0, stemAt = 0;  // frames of the rendering, and of the stems
     size_t piece = 0;
-    for (size_t stem = first; stem < end; ++stem) {
-      if (!BeginPiece(stem, piece, error)) return false;
-    }
+    Pieces.assign(end - first, {});
+    for (auto& samples : Pieces) samples.reserve(size_t(pieceFrames) * 2);
     for (const auto& [from, to] : KeptFrames(Stems.Loop)) {
       while (rendered < to) {
         const bool kept = rendered >= from;
         if (kept && stemAt == int64_t(piece + 1) * pieceFrames) {
           for (size_t stem = first; stem < end; ++stem) {
-            if (!EndPiece(stem, piece, error) || !BeginPiece(stem, piece + 1, error)) return false;
+            if (!EndPiece(stem, Pieces[stem - first], piece, error)) return false;
           }
           ++piece;
         }
@@ -159,7 +176,7 @@ struct StemGroups {
           solo[stem - first].Render(alone.data(), frames, rate);
           if (!kept) continue;
           for (size_t i = 0; i < frames * 2; ++i) sum[i] += alone[i];
-          if (!Encoders[stem].Add(alone.data(), frames, error)) return false;
+          Pieces[stem - first].insert(Pieces[stem - first].end(), alone.begin(), alone.begin() + std::ptrdiff_t(frames * 2));
         }
         if (kept) Compare(sum.data(), mixed.data(), frames);
         rendered += int64_t(frames);
@@ -167,13 +184,34 @@ struct StemGroups {
       }
     }
     for (size_t stem = first; stem < end; ++stem) {
-      if (!EndPiece(stem, piece, error)) return false;
+      if (!EndPiece(stem, Pieces[stem - first], piece, error)) return false;
     }
     return true;
   }
 };
 
 }  // namespace
+
+PieceSpread SpreadOf(const int16_t* stereo, size_t frames) {
+  double left = 0, right = 0, both = 0;
+  for (size_t i = 0; i < frames; ++i) {
+    const double l = stereo[2 * i], r = stereo[2 * i + 1];
+    left += l * l;
+    right += r * r;
+    both += l * r;
+  }
+  PieceSpread spread{.Mono = true};
+  if (left == 0 && right == 0) return spread;
+  // The quieter side as the louder at the gain that fits best, which is then at most 1 either way.
+  const size_t loud = left >= right ? 0 : 1;
+  const double scale = std::pow(10.0, SpreadGainDecimals);
+  const double gain = std::round(both / (loud == 0 ? left : right) * scale) / scale;
+  for (size_t i = 0; i < frames; ++i) {
+    if (std::abs(stereo[2 * i + 1 - loud] - gain * stereo[2 * i + loud]) > SpreadTolerance) return {};
+  }
+  (loud == 0 ? spread.Right : spread.Left) = gain;
+  return spread;
+}
 
 SongLoop MeasureLoop(std::span<const uint8_t> module, int rate, int64_t maxFrames) {
   SongLoop loop;
@@ -255,8 +293,8 @@ bool RenderMusicStems(std::span<const uint8_t> module, MusicStems& stems, const 
   const size_t count = size_t(stems.StemCount);
   if (!stems.Loaded || count == 0) return true;
   if (stems.PieceFrames <= 0) stems.PieceFrames = int64_t{StemPieceSeconds} * stems.Rate;
-  std::vector<VorbisEncoder> encoders(count);
-  StemGroups groups{module, stems, encoders, write};
+  VorbisEncoder encoder;
+  StemGroups groups{module, stems, encoder, write};
   const size_t group = stemsAtOnce > 0 ? std::min(stemsAtOnce, count) : groups.StemsAtOnce(StemPlayersBudgetBytes);
   for (size_t first = 0; first < count; first += group) {
     if (!groups.Render(first, std::min(count, first + group), error)) return false;
@@ -273,9 +311,9 @@ bool MakeMusicStems(std::span<const uint8_t> module, int rate, double maxSeconds
                     std::string& error, int maxChannels, size_t stemsAtOnce) {
   PlanMusicStems(module, rate, maxSeconds, maxChannels, stems);
   stems.Stems.assign(size_t(stems.StemCount), {});
-  return RenderMusicStems(module, stems, [&](size_t stem, size_t piece, std::string_view file) {
+  return RenderMusicStems(module, stems, [&](size_t stem, size_t piece, std::string_view file, const PieceSpread& spread) {
     stems.Stems[stem].resize(std::max(stems.Stems[stem].size(), piece + 1));
-    stems.Stems[stem][piece] = file;
+    stems.Stems[stem][piece] = {std::string(file), spread};
     return true;
   }, error, stemsAtOnce);
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int StereoChannels = 2;
+constexpr int MostChannels = 2;  // mono or stereo: what the page's music is made of
 constexpr float SampleScale = 1.0f / 32768.0f;  // a 16-bit sample to the encoder's -1..1
 // The encoder's analysis buffer is asked for a piece at a time.
 constexpr size_t PieceFrames = 1024;
@@ -25,6 +25,7 @@ struct VorbisEncoder::Codec {
   vorbis_dsp_state Dsp{};
   vorbis_block Block{};
   ogg_stream_state Stream{};
+  int Channels = 0;
   bool HasDsp = false, HasBlock = false, HasStream = false, Finished = false;
 
   Codec() {
@@ -45,12 +46,18 @@ struct VorbisEncoder::Codec {
 VorbisEncoder::VorbisEncoder() = default;
 VorbisEncoder::~VorbisEncoder() = default;
 
-bool VorbisEncoder::Begin(int rate, float quality, int serial, std::string& error) {
+bool VorbisEncoder::Begin(int rate, int channels, float quality, int serial, std::string& error) {
   codec_ = std::make_unique<Codec>();
   bytes_.clear();
   Codec& c = *codec_;
-  if (vorbis_encode_init_vbr(&c.Info, StereoChannels, rate, quality) != 0) {
-    error = "the Vorbis encoder takes no stereo at " + std::to_string(rate) + " Hz and quality " + std::to_string(quality);
+  if (channels < 1 || channels > MostChannels) {
+    error = "the Vorbis encoder is given " + std::to_string(channels) + " channels, not 1 or 2";
+    return false;
+  }
+  c.Channels = channels;
+  if (vorbis_encode_init_vbr(&c.Info, channels, rate, quality) != 0) {
+    error = std::string("the Vorbis encoder takes no ") + (channels == 1 ? "mono" : "stereo") + " at " +
+            std::to_string(rate) + " Hz and quality " + std::to_string(quality);
     return false;
   }
   if (vorbis_analysis_init(&c.Dsp, &c.Info) != 0) {
@@ -84,17 +91,17 @@ bool VorbisEncoder::Begin(int rate, float quality, int serial, std::string& erro
   return true;
 }
 
-bool VorbisEncoder::Add(const int16_t* interleavedStereo, size_t frames, std::string& error) {
+bool VorbisEncoder::Add(const int16_t* interleaved, size_t frames, std::string& error) {
   if (!codec_ || codec_->Finished) {
     error = "the Vorbis stream was not begun";
     return false;
   }
+  const size_t width = size_t(codec_->Channels);
   for (size_t done = 0; done < frames;) {
     const size_t count = std::min(PieceFrames, frames - done);
     float** channels = vorbis_analysis_buffer(&codec_->Dsp, int(count));
     for (size_t i = 0; i < count; ++i) {
-      channels[0][i] = float(interleavedStereo[2 * (done + i)]) * SampleScale;
-      channels[1][i] = float(interleavedStereo[2 * (done + i) + 1]) * SampleScale;
+      for (size_t c = 0; c < width; ++c) channels[c][i] = float(interleaved[width * (done + i) + c]) * SampleScale;
     }
     if (vorbis_analysis_wrote(&codec_->Dsp, int(count)) != 0) {
       error = "the Vorbis encoder refused its input";

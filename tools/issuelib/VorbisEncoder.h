@@ -1,5 +1,5 @@
-// Ogg Vorbis of 16-bit interleaved stereo, made in memory (libvorbisenc, libogg): the format of
-// the published page's music, which browsers decode themselves.
+// Ogg Vorbis of 16-bit interleaved samples, mono or stereo, made in memory (libvorbisenc,
+// libogg): the format of the published page's music, which browsers decode themselves.
 #pragma once
 
 #include <cstddef>
@@ -15,11 +15,12 @@ class VorbisEncoder {
   VorbisEncoder(const VorbisEncoder&) = delete;
   VorbisEncoder& operator=(const VorbisEncoder&) = delete;
 
-  // One stream of `rate` Hz at variable bit rate `quality` (libvorbis's scale, -0.1 to 1);
-  // `serial` numbers the Ogg stream, so that the same sound always gives the same bytes.
-  bool Begin(int rate, float quality, int serial, std::string& error);
-  // Adds `frames` frames (two samples each).
-  bool Add(const int16_t* interleavedStereo, size_t frames, std::string& error);
+  // One stream of `channels` (1 or 2) at `rate` Hz and variable bit rate `quality` (libvorbis's
+  // scale, -0.1 to 1); `serial` numbers the Ogg stream, so that the same sound always gives the
+  // same bytes.
+  bool Begin(int rate, int channels, float quality, int serial, std::string& error);
+  // Adds `frames` frames, a sample of each channel in turn.
+  bool Add(const int16_t* interleaved, size_t frames, std::string& error);
   // Ends the stream; Bytes then holds the whole file (or its rest after TakeBytes), its last
   // granule position the exact frame count, so that decoders give back as many frames as
   // were added.

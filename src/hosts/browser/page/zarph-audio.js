@@ -1,6 +1,7 @@
 // The page's sound: the issue's music as zarph-issue web publishes it (issue.json's "music":
-// one stem per module channel, each cut into pieces of `pieceFrames` that decode alone), every
-// stem started at one time and looped as the program's player loops, each stem's gain
+// one stem per module channel, each cut into pieces of `pieceFrames` that decode alone, a
+// piece in mono where the player pans its channel to one place, played at its two gains),
+// every stem started at one time and looped as the program's player loops, each stem's gain
 // following the program's channel volumes; and the PC speaker's square wave. Browsers start
 // sound only from a user's gesture, so nothing sounds before unlock(), which the page calls in
 // its key handler. Failures never throw: whatever cannot play is silent, with one console.warn
@@ -30,13 +31,14 @@ export class ZarphAudio {
   constructor(baseUrl, music, context = null, status = null) {
     this._base = baseUrl;
     this._music = music && music.loaded && Array.isArray(music.stems) && music.stems.length > 0 &&
-      music.stems.every((pieces) => Array.isArray(pieces) && pieces.length > 0) && music.pieceFrames > 0 ? music : null;
+      music.stems.every((pieces) => Array.isArray(pieces) && pieces.length > 0 && pieces.every(IsPiece)) &&
+      music.pieceFrames > 0 ? music : null;
     this._context = context;
     this._status = status;
     this._volumes = new Array(VolumeChannels).fill(FullVolume);
     this._gains = [];
     this._plan = null; // the stretches of pieces due next, with their bytes, buffers and sources
-    this._pool = []; // the page's own buffers of a piece each, free to be filled again
+    this._pools = { 1: [], 2: [] }; // the page's own buffers of a piece each, mono and stereo, free to be filled again
     this._owned = new Set(); // those in use
     this._codecs = undefined; // whether WebCodecs decode the pieces: not known until tried
     this._timer = null;
@@ -149,8 +151,8 @@ export class ZarphAudio {
       done += length;
       this._status.progress('the music', done, Math.max(total, done + 1));
     };
-    stretch.bytes = stretch.paths.map((path) =>
-      fetch(this._base + path)
+    stretch.bytes = stretch.pieces.map((piece) =>
+      fetch(this._base + piece.path)
         .then((response) => {
           if (!response.ok) throw new Error(`${response.status} ${response.statusText}`.trim());
           total += Number(response.headers.get('Content-Length')) || 0;
@@ -170,9 +172,9 @@ export class ZarphAudio {
     const fetched = stretch.bytes, buffers = [];
     for (const [stem, bytes] of fetched.entries()) {
       buffers.push(await bytes
-        .then((got) => (got instanceof Error ? Promise.reject(got) : this._decodePiece(got)))
+        .then((got) => (got instanceof Error ? Promise.reject(got) : this._decodePiece(got, stretch.pieces[stem])))
         .catch((error) => {
-          this._warnStem(stem, `${stretch.paths[stem]}: ${error.message}; that channel is silent`);
+          this._warnStem(stem, `${stretch.pieces[stem].path}: ${error.message}; that channel is silent`);
           return null;
         }));
       if (stretch.bytes) stretch.bytes[stem] = null; // not needed again
@@ -184,19 +186,21 @@ export class ZarphAudio {
   // (WebCodecs), else into a fresh buffer of the context's. A buffer decodeAudioData makes is
   // garbage once played, and a browser frees it only when its collector gets to it: with 32
   // stems that was 60 to 150 MB more at times. The page's buffers are filled again instead.
-  async _decodePiece(bytes) {
+  // A browser whose WebCodecs take Vorbis and never give it back (WebKitGTK's) is given up on
+  // at the first piece's deadline; a piece that fails once they worked is tried the other way.
+  async _decodePiece(bytes, piece) {
     if (this._codecs !== false && PieceDecoder.available()) {
-      const buffer = this._pool.pop() ||
-        new AudioBuffer({ numberOfChannels: 2, length: this._music.pieceFrames, sampleRate: this._music.rate });
+      const channels = piece.gains ? 1 : 2;
+      const buffer = this._pools[channels].pop() ||
+        new AudioBuffer({ numberOfChannels: channels, length: this._music.pieceFrames, sampleRate: this._music.rate });
       try {
         await PieceDecoder.decode(bytes, buffer);
         this._codecs = true;
         this._owned.add(buffer);
         return buffer;
       } catch (error) {
-        this._pool.push(buffer);
-        if (this._codecs === true) throw error; // it worked before: this piece is bad
-        this._codecs = false; // this browser's WebCodecs cannot: decodeAudioData from here on
+        this._pools[channels].push(buffer);
+        if (this._codecs !== true) this._codecs = false; // decodeAudioData from here on
       }
     }
     const buffer = await this._context.decodeAudioData(bytes);
@@ -216,6 +220,7 @@ export class ZarphAudio {
       length -= late;
       if (stretch.loop === null && length <= 0) return;
     }
+    stretch.spreads = [];
     stretch.sources = stretch.buffers.map((buffer, stem) => {
       const gain = this._gain(stem);
       if (!buffer) return null;
@@ -225,7 +230,9 @@ export class ZarphAudio {
         source.loopStart = stretch.loop.start / rate;
         source.loopEnd = stretch.loop.end / rate;
       }
-      source.connect(gain);
+      const gains = stretch.pieces[stem].gains;
+      if (buffer.numberOfChannels === 1 && gains) stretch.spreads.push(...Spread(context, source, gains, gain));
+      else source.connect(gain);
       if (stretch.loop) source.start(when, offset);
       else source.start(when, offset, length);
       return source;
@@ -257,9 +264,11 @@ export class ZarphAudio {
         // a source that never started has nothing to stop
       }
     }
+    for (const node of stretch.spreads || []) node.disconnect();
     for (const buffer of stretch.buffers || []) {
-      if (this._owned.delete(buffer)) this._pool.push(buffer);
+      if (this._owned.delete(buffer)) this._pools[buffer.numberOfChannels].push(buffer);
     }
+    stretch.spreads = null;
     stretch.sources = null;
     stretch.buffers = null;
     stretch.bytes = null;
@@ -326,6 +335,28 @@ export class ZarphAudio {
   }
 }
 
+// A piece as the manifest lists it: where it is published, and for a mono piece the gains it
+// plays at on the left and the right.
+function IsPiece(piece) {
+  return piece !== null && typeof piece === 'object' && typeof piece.path === 'string' &&
+    (piece.gains === undefined || (Array.isArray(piece.gains) && piece.gains.length === 2 &&
+                                   piece.gains.every((gain) => Number.isFinite(gain) && Math.abs(gain) <= 1)));
+}
+
+// A mono source played at its two gains, one side each, into `into`; the nodes made, to let
+// go of with the source.
+function Spread(context, source, gains, into) {
+  const merger = new ChannelMergerNode(context, { numberOfInputs: 2 });
+  const sides = gains.map((gain, side) => {
+    const node = new GainNode(context, { gain, channelCount: 1, channelCountMode: 'explicit' });
+    source.connect(node);
+    node.connect(merger, 0, side);
+    return node;
+  });
+  merger.connect(into);
+  return [...sides, merger];
+}
+
 // An OfflineAudioContext renders when told to, and refuses resume() before that.
 function IsOffline(context) {
   return typeof OfflineAudioContext !== 'undefined' && context instanceof OfflineAudioContext;
@@ -353,11 +384,11 @@ class PiecePlan {
       const loopsHere = this.at >= this.loopStart && Math.floor(this.loopStart / this.pieceFrames) === piece &&
         to === this.end && this.at === this.loopStart;
       const stretch = {
-        paths: this.stems.map((pieces) => pieces[Math.min(piece, pieces.length - 1)]),
+        pieces: this.stems.map((pieces) => pieces[Math.min(piece, pieces.length - 1)]),
         offset: this.at - from, length: to - this.at, when: this.when,
         loop: loopsHere || (this.at === 0 && to === this.end && this.loopStart >= from)
           ? { start: this.loopStart - from, end: to - from } : null,
-        bytes: null, buffers: null, sources: null, decoded: null,
+        bytes: null, buffers: null, sources: null, spreads: null, decoded: null,
       };
       this.stretches.push(stretch);
       if (stretch.loop) {
@@ -446,6 +477,10 @@ const PieceDecoder = {
     if (channels !== buffer.numberOfChannels) throw new Error(`${channels} channels, not ${buffer.numberOfChannels}`);
     const planes = Array.from({ length: channels }, (_, c) => buffer.getChannelData(c));
     let written = 0, failure = null;
+    let expired;
+    const deadline = new Promise((_, reject) => {
+      expired = setTimeout(() => reject(new Error('the browser\'s decoder gave nothing back')), DecodeDeadlineMs);
+    });
     const decoder = new AudioDecoder({
       output: (chunk) => {
         try {
@@ -468,8 +503,10 @@ const PieceDecoder = {
         decoder.decode(new EncodedAudioChunk({ type: 'key', timestamp, data: packet }));
         timestamp += 1;
       }
-      await decoder.flush();
+      await Promise.race([decoder.flush(), deadline]);
     } finally {
+      clearTimeout(expired);
+      deadline.catch(() => {});
       if (decoder.state !== 'closed') decoder.close();
     }
     if (failure) throw failure;
@@ -478,6 +515,10 @@ const PieceDecoder = {
     return written;
   },
 };
+
+// A piece of 10 s decodes in a few milliseconds, on a slow phone in a tenth of a second: a
+// decoder that has not finished by this never will.
+const DecodeDeadlineMs = 1500;
 
 // Ogg's page header is 27 bytes, its segment table after it; a segment of 255 bytes goes on.
 const OggPageHeaderBytes = 27;

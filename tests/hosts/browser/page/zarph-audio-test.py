@@ -1,18 +1,19 @@
 #!/usr/bin/env python3
-"""The page's mixer, zarph-audio.js, in headless Chromium against the stems of the sample issue,
+"""The page's mixer, zarph-audio.js, in a browser engine against the stems of the sample issue,
 published in pieces.
 
-  zarph-audio-test.py ZARPH_ISSUE SAMPLE_ISSUE SOURCE_DIR
+  zarph-audio-test.py ZARPH_ISSUE SAMPLE_ISSUE SOURCE_DIR [ENGINE]
 
 Publishes the sample issue with zarph-issue web, with zarph-audio-test.html as the page's
 index.html beside the real zarph-audio.js, serves the folder on 127.0.0.1, and opens it in
-Chromium. The page posts its checks back to this server ("ok NAME" or "FAIL NAME: why", one a
-line, then "done"). Exits 0 when every check passed, 1 when one failed or the page did not
-finish, and 77 (the test's skip status) when Chromium is not installed.
+ENGINE (chromium, firefox or webkit; chromium unless told), as tests/support/browser_engines.py
+drives them. The page posts its checks back to this server ("ok NAME" or "FAIL NAME: why", one
+a line, then "done"). Exits 0 when every check passed, 1 when one failed or the page did not
+finish, and 77 (the test's skip status) when the engine is not installed.
 
 The page decodes and renders on offline audio contexts, whose work runs on the audio thread:
-Chromium's virtual time does not wait for it, so --virtual-time-budget with --dump-dom would
-dump the page before its checks end. The page posts its results instead.
+a browser's virtual time does not wait for it, so the page posts its results instead of the
+test reading them off its document.
 """
 import http.server
 import os
@@ -21,36 +22,40 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
-import headless_chromium  # noqa: E402
+import browser_engines  # noqa: E402
 
 SKIP = 77
 PAGE_TIMEOUT_SECONDS = 120  # the checks take a few seconds; a page that hangs fails
 # Every check the page makes; each must be there and ok.
 CHECKS = [
-    "decode channel 1", "decode channel 2", "decode channel 3", "decode channel 4", "four stems", "in pieces", "mix, volumes and loop", "few pieces held", "decoded into the page's buffers", "stop", "loud enough to tell",
+    "decode channel 1", "decode channel 2", "decode channel 3", "decode channel 4", "four stems", "in pieces", "mono pieces", "mix, volumes and loop", "few pieces held", "decoded into the page's buffers", "stop", "loud enough to tell",
     "broken stems are silent", "one warning each", "no music (null)", "no music (not loaded)", "tone",
     "tone off", "no unhandled rejection",
 ]
+# Firefox's offline contexts cannot suspend: the checks of what changes while one renders are
+# skipped there, and the first piece's mix checked instead.
+NEEDS_SUSPEND = {"mix, volumes and loop", "few pieces held", "stop", "tone off"}
+WITHOUT_SUSPEND = {"firefox": ["mix and volumes, the first piece"]}
 
 
 def main():
     tool, sample, source = sys.argv[1:4]
-    browser = headless_chromium.browser()
-    if browser is None:
-        print("chromium is not installed: the page's mixer is not tested")
-        # ./test installs Chromium and says so: there, a browser missing is a failure.
+    engine = sys.argv[4] if len(sys.argv) > 4 else "chromium"
+    reason = browser_engines.missing(engine)
+    if reason:
+        print(f"{reason}: the page's mixer is not tested in {browser_engines.TITLES[engine]}")
+        # ./test installs the engines and says so: there, an engine missing is a failure.
         return 1 if os.environ.get("ZARPH_REQUIRE_BROWSER_TESTS") == "1" else SKIP
     work = tempfile.mkdtemp(prefix="zarph-audio-test-")
     try:
-        return run(tool, sample, source, browser, work)
+        return run(tool, sample, source, engine, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
-def run(tool, sample, source, browser, work):
+def run(tool, sample, source, engine, work):
     page = os.path.join(work, "page")
     os.mkdir(page)
     here = os.path.dirname(os.path.abspath(__file__))
@@ -87,51 +92,31 @@ def run(tool, sample, source, browser, work):
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
-    flags = headless_chromium.arguments(os.path.join(work, "profile"))
-    with open(os.path.join(work, "chromium.log"), "w") as log:
-        chromium = subprocess.Popen([browser, *flags, url], stdout=log, stderr=subprocess.STDOUT,
-                                    start_new_session=True)
+    url = f"http://127.0.0.1:{server.server_address[1]}/index.html?engine={engine}"
     try:
-        finished = wait_for_results(arrived, chromium)
-    finally:
-        chromium.terminate()
-        try:
-            chromium.wait(10)
-        except subprocess.TimeoutExpired:
-            chromium.kill()
-            chromium.wait()
-        server.shutdown()
-    if not finished:
-        with open(os.path.join(work, "chromium.log"), errors="replace") as log:
-            said = log.read()[-2000:]
-        if chromium.returncode is not None and chromium.returncode != -15:
-            print(f"Chromium ended (status {chromium.returncode}) before the page posted results; it said:\n{said}")
-        else:
-            print(f"the page posted no results in {PAGE_TIMEOUT_SECONDS} s; Chromium said:\n{said}")
+        with browser_engines.launch(engine) as browser:
+            browser.navigate(url)
+            if not arrived.wait(PAGE_TIMEOUT_SECONDS):
+                print(f"the page posted no results in {PAGE_TIMEOUT_SECONDS} s; the browser said:\n{browser.said()}")
+                return 1
+    except browser_engines.BrowserError as error:
+        print(f"{browser_engines.TITLES[engine]}: {error}")
         return 1
+    finally:
+        server.shutdown()
 
     lines = results[0].splitlines()
     print("\n".join(lines))
     passed = {line[3:] for line in lines if line.startswith("ok ")}
-    missing = [name for name in CHECKS if name not in passed]
-    failed = [line for line in lines if line.startswith("FAIL")]
+    skipped = {line[5:].split(":")[0] for line in lines if line.startswith("skip ")}
+    wanted = CHECKS + WITHOUT_SUSPEND.get(engine, [])
+    allowed = NEEDS_SUSPEND if engine in WITHOUT_SUSPEND else set()
+    missing = [name for name in wanted if name not in passed and not (name in skipped and name in allowed)]
+    failed = [line for line in lines if line.startswith("FAIL")] + [f"skipped {name}" for name in skipped - allowed]
     if "done" not in lines or missing or failed:
         print(f"failed: {failed}; not passed: {missing}")
         return 1
     return 0
-
-
-def wait_for_results(arrived, chromium):
-    """Whether the page posted its results in time; a Chromium that ended first (its sandbox
-    would not start, say) ends the wait at once."""
-    deadline = time.monotonic() + PAGE_TIMEOUT_SECONDS
-    while time.monotonic() < deadline:
-        if arrived.wait(0.5):
-            return True
-        if chromium.poll() is not None:
-            return arrived.is_set()
-    return False
 
 
 if __name__ == "__main__":
