@@ -20,9 +20,12 @@ WebDriver), pressing keys as a keyboard would:
     loopback: the first frame, and the intro's first frame with "No sound" pressed as soon as
     the prompt shows, beside the least the bytes it needs allow; what the status line said on
     the way; and the stems asked for (none, with "No sound");
-  - the tab's memory (its renderer process's RSS and PSS from /proc, beside the same tab on a
-    blank page) while the music plays, for the sample issue and for a module of 32 channels
-    that plays for nearly 10 minutes, made here.
+  - the tab's memory (its renderer process's RSS, its own part of that, and PSS, from /proc,
+    beside the same tab on a blank page) while the music plays, for the sample issue and for a
+    module of 32 channels that plays for nearly 10 minutes, made here, and with "No sound" for
+    the page alone. RSS counts whole the pages of the browser's program and libraries that the
+    page makes it read in (some 125 MiB of Chromium's code, shared with its other processes);
+    the tab's own memory is its anonymous and shared-memory pages (RssAnon + RssShmem).
 Prints the median and the worst of each figure over the runs.
 
 usage: bench/web-page.py [--engine chromium|firefox|webkit] [--seconds S] [RUNS]
@@ -251,60 +254,54 @@ def long_module(channels=32, orders=77):
     return bytes(out)
 
 
-def renderer_memory(page):
-    """RSS and PSS in bytes of the tab's renderer processes (not the browser's own UI ones)."""
-    rss = pss = 0
-    for process in page.call('SystemInfo.getProcessInfo').get('processInfo', []):
-        if process.get('type') != 'renderer':
-            continue
-        pid = process['id']
+def renderer_memory(browser):
+    """RSS, the tab's own memory (RSS but the files mapped: the browser's program and
+    libraries) and PSS, in bytes, of the browser's processes that run pages (Chromium's
+    renderers but its own UI's, Firefox's content processes, WebKit's web processes)."""
+    rss = own = pss = 0
+    for pid in browser.processes():
         try:
             with open(f'/proc/{pid}/cmdline', 'rb') as f:
-                if b'--top-chrome-webui' in f.read():
+                if not browser.is_tab(f.read().decode(errors='replace').replace('\0', ' ').split()):
                     continue
             with open(f'/proc/{pid}/status') as f:
-                rss += next(int(line.split()[1]) for line in f if line.startswith('VmRSS:')) * 1024
+                status = {line.split(':')[0]: line.split()[1:] for line in f}
             with open(f'/proc/{pid}/smaps_rollup') as f:
                 pss += next(int(line.split()[1]) for line in f if line.startswith('Pss:')) * 1024
-        except (OSError, StopIteration):
+            rss += int(status['VmRSS'][0]) * 1024
+            own += (int(status['RssAnon'][0]) + int(status['RssShmem'][0])) * 1024
+        except (OSError, StopIteration, KeyError, IndexError):
             pass
-    return rss, pss
+    return rss, own, pss
 
 
 MEMORY_SECONDS = float(os.environ.get('ZARPH_MEMORY_SECONDS', '40'))
 
 
-def tab_memory(origin, seconds=MEMORY_SECONDS):
-    """The tab's renderer on a blank page of the same server, then the most it holds while the
-    page at `origin` plays its music for `seconds` (sound chosen with a key, as a reader does)."""
-    page = Page()
-    try:
-        page.tab('Page.enable')
-        page.open(f'{origin}/blank.html')
+def tab_memory(engine, origin, seconds=MEMORY_SECONDS, sound=True):
+    """The tab's processes on a blank page of the same server, then the most they hold while
+    the page at `origin` plays its music for `seconds` (sound chosen with a key, as a reader
+    does), or runs with "No sound" chosen."""
+    with browser_engines.launch(engine) as browser:
+        browser.open(f'{origin}/blank.html')
         time.sleep(2)
-        baseline = renderer_memory(page)
-        page.open(f'{origin}/index.html')
-        for _ in range(600):
-            if page.value("performance.getEntriesByName('zarph-first-frame').length"):
-                break
-            time.sleep(0.05)
-        page.press('a', 'KeyA', 'a', 65)
-        most = (0, 0)
+        baseline = renderer_memory(browser)
+        browser.open(f'{origin}/index.html')
+        browser.wait_for("performance.getEntriesByName('zarph-first-frame').length", 30)
+        browser.press('a' if sound else 'j')
+        most = (0, 0, 0)
         end = time.monotonic() + seconds
         while time.monotonic() < end:
-            now = renderer_memory(page)
-            most = (max(most[0], now[0]), max(most[1], now[1]))
+            most = tuple(max(a, b) for a, b in zip(most, renderer_memory(browser)))
             time.sleep(0.5)
-        playing = page.value("document.getElementById('zarph-status').textContent")
+        playing = browser.value("document.getElementById('zarph-status').textContent")
         return baseline, most, playing
-    finally:
-        page.close()
 
 
-def print_tab_memory(site, origin, work):
+def print_tab_memory(engine, site, origin, work):
     with open(os.path.join(site, 'blank.html'), 'w') as f:
         f.write('<!DOCTYPE html><title>blank</title>')
-    cases = [('the sample issue', site, origin)]
+    cases = [('the sample issue, "No sound"', site, origin, False), ('the sample issue', site, origin, True)]
     # The long module, published beside the sample's other files.
     issue = os.path.join(work, 'long-issue')
     shutil.copytree(os.path.join(ROOT, 'build', 'issue'), issue)
@@ -326,13 +323,14 @@ def print_tab_memory(site, origin, work):
         manifest = json.load(open(published(long_site, 'issue.json')))
         print(f'long module: 32 channels, {manifest["music"]["loopEnd"]:.0f} s, published in {published_in:.0f} s: '
               f'{pieces} pieces of music, {kinds["music"][0]:,} B')
-        cases.append(('the long module', long_site, f'http://127.0.0.1:{port}'))
-        for name, _, at in cases:
-            baseline, most, status = tab_memory(at)
+        cases.append(('the long module', long_site, f'http://127.0.0.1:{port}', True))
+        for name, _, at, sound in cases:
+            baseline, most, status = tab_memory(engine, at, sound=sound)
             mib = 1 / 2**20
-            print(f'tab memory, {name}, music playing {MEMORY_SECONDS:.0f} s: renderer RSS {most[0] * mib:.0f} MiB '
-                  f'(blank page {baseline[0] * mib:.0f} MiB: {(most[0] - baseline[0]) * mib:+.0f} MiB), PSS '
-                  f'{most[1] * mib:.0f} MiB (blank {baseline[1] * mib:.0f} MiB: {(most[1] - baseline[1]) * mib:+.0f} MiB)'
+            figures = ', '.join(f'{what} {most[i] * mib:.0f} MiB (blank page {baseline[i] * mib:.0f}: '
+                                f'{(most[i] - baseline[i]) * mib:+.0f})'
+                                for i, what in enumerate(('renderer RSS', 'its own', 'PSS')))
+            print(f'tab memory, {name}, {"music playing" if sound else "no music"} {MEMORY_SECONDS:.0f} s: {figures}'
                   + (f'; status line: {status}' if status else ''))
     finally:
         server.kill()
@@ -442,11 +440,11 @@ def main():
                 print('the scripted run did not end at the logo', file=sys.stderr)
         print('scripted tour of every menu entry, the dialogs and the quit (the scenario tests\' tour), '
               f'{title} started to the page\'s end:', summary(walls, 'ms', 0))
-        # After the CPU figures, which a browser still ending would disturb; Chromium only, for
-        # DevTools' throttling and its list of processes.
+        # After the CPU figures, which a browser still ending would disturb; the slow link in
+        # Chromium only, for DevTools' throttling.
         if engine == 'chromium':
             print_start_on_links(site, f'http://127.0.0.1:{port}', runs)
-            print_tab_memory(site, f'http://127.0.0.1:{port}', work)
+        print_tab_memory(engine, site, f'http://127.0.0.1:{port}', work)
     finally:
         server.kill()
         shutil.rmtree(work, ignore_errors=True)
