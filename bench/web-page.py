@@ -255,24 +255,15 @@ def long_module(channels=32, orders=77):
 
 
 def renderer_memory(browser):
-    """RSS, the tab's own memory (RSS but the files mapped: the browser's program and
-    libraries) and PSS, in bytes, of the browser's processes that run pages (Chromium's
-    renderers but its own UI's, Firefox's content processes, WebKit's web processes)."""
-    rss = own = pss = 0
-    for pid in browser.processes():
+    """RSS, the tab's own memory and PSS, in bytes (browser_engines.memory_kib), of the
+    browser's processes that run pages."""
+    total = (0, 0, 0)
+    for pid in browser.tab_processes():
         try:
-            with open(f'/proc/{pid}/cmdline', 'rb') as f:
-                if not browser.is_tab(f.read().decode(errors='replace').replace('\0', ' ').split()):
-                    continue
-            with open(f'/proc/{pid}/status') as f:
-                status = {line.split(':')[0]: line.split()[1:] for line in f}
-            with open(f'/proc/{pid}/smaps_rollup') as f:
-                pss += next(int(line.split()[1]) for line in f if line.startswith('Pss:')) * 1024
-            rss += int(status['VmRSS'][0]) * 1024
-            own += (int(status['RssAnon'][0]) + int(status['RssShmem'][0])) * 1024
-        except (OSError, StopIteration, KeyError, IndexError):
+            total = tuple(a + 1024 * b for a, b in zip(total, browser_engines.memory_kib(pid)))
+        except (OSError, ValueError):
             pass
-    return rss, own, pss
+    return total
 
 
 MEMORY_SECONDS = float(os.environ.get('ZARPH_MEMORY_SECONDS', '40'))
@@ -383,7 +374,7 @@ def main():
                 if tab:
                     memory = browser_engines.memory_kib(tab)
                     rss.append(memory[0] / 1024)
-                    pss.append(memory[1] / 1024)
+                    pss.append(memory[2] / 1024)
                 page.press('ArrowRight')
                 page.press('Enter')
                 time.sleep(1.5)

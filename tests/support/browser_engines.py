@@ -228,8 +228,9 @@ class Browser:
                 pass
         return found
 
-    def tab_process(self):
-        """The process that runs the page: of those of its kind, the one that used the most CPU."""
+    def tab_processes(self):
+        """The browser's processes that run pages (Chromium's renderers but its own UI's,
+        Firefox's content processes, WebKit's web processes)."""
         tabs = []
         for pid in self.processes():
             try:
@@ -237,10 +238,14 @@ class Browser:
                 with open(f'/proc/{pid}/cmdline', 'rb') as f:
                     words = f.read().decode(errors='replace').replace('\0', ' ').split()
                 if self.is_tab(words):
-                    tabs.append((cpu_ticks([pid]), pid))
+                    tabs.append(pid)
             except OSError:
                 pass
-        return max(tabs)[1] if tabs else None
+        return tabs
+
+    def tab_process(self):
+        """The process that runs the page: of those of its kind, the one that used the most CPU."""
+        return max(self.tab_processes(), key=lambda pid: cpu_ticks([pid]), default=None)
 
 
 def alive(pid):
@@ -270,17 +275,17 @@ def cpu_ticks(pids):
 
 
 def memory_kib(pid):
-    """(RSS, PSS) of a process in KiB."""
-    rss = pss = 0
+    """(RSS, its own, PSS) of a process in KiB. RSS counts whole the pages of the files it maps
+    (a browser's program and libraries, shared with its other processes); its own is RSS
+    without them (RssAnon + RssShmem), what it allocated; PSS shares the shared pages out."""
     with open(f'/proc/{pid}/status') as f:
-        for line in f:
-            if line.startswith('VmRSS:'):
-                rss = int(line.split()[1])
+        status = {line.split(':')[0]: line.split()[1:] for line in f}
     with open(f'/proc/{pid}/smaps_rollup') as f:
-        for line in f:
-            if line.startswith('Pss:'):
-                pss = int(line.split()[1])
-    return rss, pss
+        pss = next((int(line.split()[1]) for line in f if line.startswith('Pss:')), 0)
+
+    def kib(name):
+        return int(status[name][0]) if status.get(name) else 0
+    return kib('VmRSS'), kib('RssAnon') + kib('RssShmem'), pss
 
 
 
