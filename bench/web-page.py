@@ -194,7 +194,7 @@ def start_on_link(url, link):
                 said.append(state['status'])
             if first is None and state.get('first'):
                 first = state['first']
-                page.press('j', 'KeyJ', 'j', 74)
+                page.press_key('j', 'KeyJ', 'j', 74)
             intro = state.get('intro')
             time.sleep(0.05)
         stems = page.value("performance.getEntriesByType('resource').filter((e) => e.name.includes('/music/')).length")

@@ -1,8 +1,7 @@
 """One headless Chromium tab driven over its DevTools protocol on a pipe (no outside module),
 as browser_engines.Chromium starts and speaks to it: navigate, evaluate, press keys with their
-modifiers, emulate a phone, tap buttons found by their accessible name, swipe, read the
+modifiers (press_key), emulate a phone, tap buttons found by their accessible name, swipe, read the
 accessibility tree and take screenshots."""
-import base64
 import time
 
 import browser_engines
@@ -44,15 +43,12 @@ class ChromiumPage(browser_engines.Chromium):
 
     def wait_for(self, expression, seconds=20):
         """The first true value of `expression` within `seconds`, polled; None when it never came."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            got = self.value(expression)
-            if got:
-                return got
-            time.sleep(0.05)
-        return None
+        try:
+            return super().wait_for(expression, seconds)
+        except browser_engines.BrowserError:
+            return None
 
-    def press(self, key, code, text='', key_code=0, modifiers=0):
+    def press_key(self, key, code, text='', key_code=0, modifiers=0):
         """A key pressed and let go; returns whether the page prevented the key down's default."""
         down = self.tab('Input.dispatchKeyEvent', type='keyDown' if text else 'rawKeyDown', key=key, code=code,
                         text=text, windowsVirtualKeyCode=key_code, modifiers=modifiers)
@@ -99,7 +95,7 @@ class ChromiumPage(browser_engines.Chromium):
             self.tab('Input.dispatchTouchEvent', type='touchMove', touchPoints=[{'x': x, 'y': y}])
         self.tab('Input.dispatchTouchEvent', type='touchEnd', touchPoints=[])
 
-    def screenshot(self, path):
+    def save_screenshot(self, path):
         with open(path, 'wb') as f:
-            f.write(base64.b64decode(self.tab('Page.captureScreenshot', format='png')['data']))
+            f.write(self.screenshot())
 

@@ -125,7 +125,7 @@ def touch_tour(checks, url, quit_dump, shots):
                                 "(document.getElementById('zarph-letters-hint'))"))
         keys_beside_screen(checks, page, 'phone upright')
         cursor_blinks_alone(checks, page, 'the device prompt', (26, 4))
-        page.screenshot(os.path.join(shots, 'phone-prompt.png'))
+        page.save_screenshot(os.path.join(shots, 'phone-prompt.png'))
         checks.check('touch: a device key by name', page.tap('j'), 'no button "j"')
         menus = page.wait_for(f"{MIRROR}.includes('Articles') && {MIRROR}.includes('Quit')", INTRO_SECONDS)
         checks.check('touch: the intro leads to the menus', menus, page.value(MIRROR))
@@ -146,7 +146,7 @@ def touch_tour(checks, url, quit_dump, shots):
         checks.check('access: the mirror is announced politely',
                      page.value("document.getElementById('zarph-announce').getAttribute('aria-live')") == 'polite' and
                      ARTICLE in page.value("document.getElementById('zarph-announce').textContent"))
-        page.screenshot(os.path.join(shots, 'phone-article.png'))
+        page.save_screenshot(os.path.join(shots, 'phone-article.png'))
 
         left, top, right, bottom = screen_box(page)
         page.swipe((left + right) / 2, top + (bottom - top) * 0.8, top + (bottom - top) * 0.3)
@@ -156,7 +156,7 @@ def touch_tour(checks, url, quit_dump, shots):
         page.phone(844, 390)
         time.sleep(0.3)
         keys_beside_screen(checks, page, 'phone on its side')
-        page.screenshot(os.path.join(shots, 'phone-landscape.png'))
+        page.save_screenshot(os.path.join(shots, 'phone-landscape.png'))
         page.phone()
 
         for name in ('Esc', 'Left', 'Left'):
@@ -174,7 +174,7 @@ def touch_tour(checks, url, quit_dump, shots):
                                 "document.getElementById('zarph-ended').textContent.includes('has ended')"))
         checks.check('end: it offers to read it again', page.button('Read it again') is not None)
         cursor_blinks_alone(checks, page, 'the end', (0, 22))
-        page.screenshot(os.path.join(shots, 'phone-end.png'))
+        page.save_screenshot(os.path.join(shots, 'phone-end.png'))
     finally:
         page.close()
 
@@ -208,22 +208,22 @@ def desktop(checks, url, settings_headless, shots):
 
         for key, code, key_code, modifiers in BROWSER_KEYS:
             page.value(WATCH)
-            page.press(key, code, '', key_code, modifiers)
+            page.press_key(key, code, '', key_code, modifiers)
             checks.check(f'keys: the browser keeps {"Ctrl+" if modifiers else ""}{key}',
                          page.value('window.zarphSeen') is False, f'{page.value("window.zarphSeen")}')
         page.value("document.getElementById('zarph-screen').focus()")  # back from where Tab took it
         page.value(WATCH)
-        page.press('j', 'KeyJ', 'j', 74)
+        page.press_key('j', 'KeyJ', 'j', 74)
         checks.check('keys: the program\'s keys are the page\'s', page.value('window.zarphSeen') is True)
 
         checks.check('desktop: the menus', page.wait_for(f"{MIRROR}.includes('Articles')", INTRO_SECONDS))
-        page.screenshot(os.path.join(shots, 'desktop-menu.png'))
+        page.save_screenshot(os.path.join(shots, 'desktop-menu.png'))
         for key, code, key_code, text in [('ArrowLeft', 'ArrowLeft', 37, ''), ('ArrowLeft', 'ArrowLeft', 37, ''),
                                           ('ArrowDown', 'ArrowDown', 40, ''), ('Enter', 'Enter', 13, '\r')]:
-            page.press(key, code, text, key_code)
+            page.press_key(key, code, text, key_code)
             time.sleep(0.3)
         checks.check('desktop: the settings field', page.wait_for(f"{MIRROR}.includes('ANSi Display Speed:')", 5))
-        page.press('Backspace', 'Backspace', '', 8, 2)
+        page.press_key('Backspace', 'Backspace', '', 8, 2)
         field = settings_headless.split('\n')
         want = next(line for line in field if 'ANSi Display Speed:' in line)
         got = page.wait_for(f"{MIRROR}.split('\\n').includes({want!r})", 5)
